@@ -1,0 +1,55 @@
+// Exceptions carrying the system's English messages, and text helpers.
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace vornel {
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : FMessage(std::move(message)) {}
+  const std::string& Message() const noexcept { return FMessage; }
+  const char* what() const noexcept override { return FMessage.c_str(); }
+
+ private:
+  std::string FMessage;
+};
+
+#define VORNEL_EXCEPTION(Name, Base) \
+  class Name : public Base {         \
+   public:                           \
+    using Base::Base;                \
+  };
+
+VORNEL_EXCEPTION(EListError, Exception)         // collection and list index failures
+VORNEL_EXCEPTION(EResNotFound, Exception)       // "Resource %s not found"
+VORNEL_EXCEPTION(EReadError, Exception)         // malformed settings resource or stream read past its end
+VORNEL_EXCEPTION(EWriteError, Exception)        // stream write failure
+VORNEL_EXCEPTION(EConvertError, Exception)      // "Cannot assign a %s to a %s", bad number text
+VORNEL_EXCEPTION(EPropertyError, Exception)     // unknown property or handler name in settings
+VORNEL_EXCEPTION(EFOpenError, Exception)        // file stream cannot be opened
+VORNEL_EXCEPTION(EInvalidOperation, Exception)
+VORNEL_EXCEPTION(EOutOfResources, Exception)
+
+// The general float-to-text rule used wherever the system shows a number:
+// 15 significant digits, fixed notation unless the exponent is below -4 or at
+// least 15, trailing zeros (and a bare point) dropped, "." as separator.
+// Examples: 1000 -> "1000", 0.5 -> "0.5", 1e20 -> "1E20", 1.5e-7 -> "1.5E-7".
+std::string FloatToStr(long double value);
+
+// Parses an integer / a float written in the settings and host-text forms;
+// raise EConvertError with "'%s' is not a valid integer value" /
+// "'%s' is not a valid floating point value".
+int StrToInt(std::string_view text);
+long double StrToFloat(std::string_view text);
+
+// printf-style formatting into std::string.
+std::string Format(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+}  // namespace vornel

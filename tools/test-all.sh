@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Installs what the build needs (Debian, as root), then builds and tests every
+# configuration: Linux, Linux with ASan+UBSan, Linux with TSan, and the
+# Windows i686 cross build under Wine. Exits non-zero on the first failure.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VORNEL_BUILD_DIR:-$root/build}
+jobs=${VORNEL_JOBS:-$(nproc)}
+
+packages=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
+          g++-mingw-w64-i686-posix wine wine32:i386 xvfb xauth
+          clang libclang-rt-14-dev libfftw3-dev libkissfft-dev)
+
+install_deps() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "== installing: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages and not root: ${missing[*]}" >&2
+    exit 1
+  fi
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_test() {
+  local name=$1; shift
+  echo "== $name: configure"
+  cmake -S "$root" -B "$build/$name" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >"$build/$name.configure.log" 2>&1 \
+    || { cat "$build/$name.configure.log"; return 1; }
+  echo "== $name: build"
+  cmake --build "$build/$name" -j"$jobs"
+  echo "== $name: test"
+  ctest --test-dir "$build/$name" --output-on-failure -j"$jobs"
+}
+
+install_deps
+mkdir -p "$build"
+
+configure_and_test linux -DVORNEL_BENCH=ON
+echo "== linux: benchmark smoke run"
+for b in "$build"/linux/bench/bench_*; do
+  [ -x "$b" ] || continue
+  "$b" --benchmark_min_time=0.01 >"$b.log" 2>&1 || { cat "$b.log"; exit 1; }
+done
+
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  configure_and_test linux-asan -DVORNEL_SANITIZE=ON
+
+TSAN_OPTIONS=halt_on_error=1 configure_and_test linux-tsan -DVORNEL_TSAN=ON
+
+# Wine: a private prefix made by this run, no debug chatter, a virtual display
+# for the tests that open windows.
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver -w || true
+fi
+if [ -z "${DISPLAY:-}" ]; then
+  Xvfb :97 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+  export DISPLAY=:97
+fi
+configure_and_test win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake"
+
+echo "== all configurations passed"
