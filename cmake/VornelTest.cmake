@@ -62,3 +62,20 @@ function(vornel_add_test_dir name)
     vornel_add_test(${name} SOURCES ${srcs} LIBS ${D_LIBS})
   endif()
 endfunction()
+
+# vornel_embed_settings(<target> <file.settings> <Symbol>): compiles the text
+# of a settings file into <target> as `const char vornel::<Symbol>[]`; the
+# class whose resource it is declares `extern const char <Symbol>[];` and
+# hands it to SetResource. Regenerated whenever the file changes.
+set(VORNEL_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/VornelEmbed.cmake)
+function(vornel_embed_settings target file symbol)
+  get_filename_component(input "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(output "${CMAKE_CURRENT_BINARY_DIR}/embedded/${symbol}.cpp")
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DSYMBOL=${symbol} -P ${VORNEL_EMBED_SCRIPT}
+    DEPENDS "${input}" "${VORNEL_EMBED_SCRIPT}"
+    COMMENT "Embedding ${file} as ${symbol}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${output}")
+endfunction()

@@ -10,11 +10,19 @@
 
 namespace vornel {
 
-class TClassInfo;  // platform/Settings.h
+class TClassInfo;         // platform/Settings.h
+class TSettingsReader;    // platform/Settings.h
+struct TSettingsObject;   // platform/Settings.h
 
 class TObject {
  public:
   virtual ~TObject() = default;
+  // Two-phase life: C++ constructors and destructors cannot reach derived
+  // code, so what must run on the whole object goes here. CreateObject calls
+  // AfterConstruction after the constructor; Free (and an owner freeing its
+  // components) calls BeforeDestruction before delete. A plain delete skips it.
+  virtual void AfterConstruction() {}
+  virtual void BeforeDestruction() {}
   // The runtime class description: name, parent, published properties and
   // handlers, settings resource. Every published class overrides this.
   virtual const TClassInfo& ClassInfo() const;
@@ -22,6 +30,22 @@ class TObject {
   std::string ClassName() const;
   bool InheritsFrom(const TClassInfo& cls) const;
 };
+
+// new T(args...), then AfterConstruction; the object is deleted if that throws.
+template <class T, class... Args>
+T* CreateObject(Args&&... args) {
+  T* object = new T(static_cast<Args&&>(args)...);
+  try {
+    object->AfterConstruction();
+  } catch (...) {
+    delete object;
+    throw;
+  }
+  return object;
+}
+
+// BeforeDestruction, then delete; nothing for nullptr.
+void Free(TObject* object);
 
 class TPersistent : public TObject {
  public:
@@ -40,8 +64,9 @@ enum class TComponentStateFlag : std::uint8_t { csLoading = 1, csDestroying = 2 
 class TComponent : public TPersistent {
  public:
   explicit TComponent(TComponent* owner);
-  // Frees the owned components last to first, then leaves the owner's list;
-  // a component that deletes itself therefore never leaves a dangling entry.
+  // Frees the owned components last to first (each through Free, so their
+  // BeforeDestruction runs), then leaves the owner's list; a component that
+  // deletes itself therefore never leaves a dangling entry.
   ~TComponent() override;
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
@@ -60,6 +85,14 @@ class TComponent : public TPersistent {
   bool Destroying() const noexcept { return FState & std::uint8_t(TComponentStateFlag::csDestroying); }
   void SetLoading(bool on) noexcept;
 
+  // Sets the destroying flag.
+  void BeforeDestruction() override;
+
+  // Reading of this component's settings object: applies the properties in
+  // order, then creates the child objects. Derived classes override it to
+  // run steps after their settings are in place (calling this first).
+  virtual void ReadState(TSettingsReader& reader, const TSettingsObject& object);
+
   const TClassInfo& ClassInfo() const override;
   static const TClassInfo& StaticClassInfo();
 
@@ -74,7 +107,8 @@ class TCollection;
 
 class TCollectionItem : public TPersistent {
  public:
-  // Joins the collection (at its end) when one is given.
+  // Joins the collection (at its end) when one is given. The collection's
+  // Added hook runs from here, before the derived item's constructor body.
   explicit TCollectionItem(TCollection* collection);
   // Leaves the collection.
   ~TCollectionItem() override;
@@ -104,7 +138,9 @@ class TCollection : public TPersistent {
  public:
   // ItemClass describes the items Add creates (its TClassInfo has a factory).
   explicit TCollection(const TClassInfo& itemClass);
-  // Frees the items last to first.
+  // Frees the items last to first. By then the derived collection is gone:
+  // a derived collection whose items reach it (or whose Deleting hook must
+  // run) while they are destroyed calls Clear() in its own destructor.
   ~TCollection() override;
 
   int Count() const noexcept { return static_cast<int>(FItems.size()); }
@@ -129,6 +165,8 @@ class TCollection : public TPersistent {
 
  protected:
   // Hooks for derived collections: an item was added / is about to leave.
+  // Deleting runs from the item's base destructor: the item is in the list
+  // but its derived part is already destroyed.
   virtual void Added(TCollectionItem& item);
   virtual void Deleting(TCollectionItem& item);
   // Something changed (item nil: the whole collection).

@@ -9,6 +9,7 @@ namespace vornel {
 // All six exceptions masked, round to nearest, 64-bit precision.
 constexpr std::uint16_t HostControlWord = 0x133F;
 
+// The reserved bits (6, 13..15) read as 0.
 std::uint16_t Get8087CW() noexcept;
 // Loads the x87 control word and sets the SSE exception masks and rounding
 // mode to match (masked bits of the word mask the same SSE exceptions).

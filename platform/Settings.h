@@ -74,8 +74,17 @@ class TSettingsReader;
 // for bool, integers, float, double, long double, std::string, and TEvent
 // (binds the named handler of the root); the owner of an enumeration or set
 // type specialises it for that type. Raise EConvertError on a mismatch.
+// A specialisation provides
+//   static T Read(const TSettingsValue& value, TSettingsReader& reader);
+// (SettingsError below builds the message with the value's line).
+// platform/SettingsEnums.h adds it for every enumeration with TEnumNames and
+// every TSet of such an enumeration.
 template <class T, class Enable = void>
 struct TSettingsTraits;
+
+// Raises E with "Settings line <line>: <message>".
+template <class E>
+[[noreturn]] void SettingsError(int line, const std::string& message);
 
 using TPropertyWriter = std::function<void(TPersistent& object, const TSettingsValue& value, TSettingsReader& reader)>;
 
@@ -96,7 +105,14 @@ class TClassInfo {
   using TItemFactory = TCollectionItem* (*)(TCollection* collection);
   using TComponentFactory = TComponent* (*)(TComponent* owner);
 
+  // Registers the class by name; a copy registers itself in place of its
+  // source, so both forms of description work:
+  //   static const TClassInfo info = [] { TClassInfo i("TFoo", &TBar::StaticClassInfo()); ...; return i; }();
+  //   static const TClassInfo info = TClassInfo("TFoo", &TBar::StaticClassInfo()).Field(...).Handler<...>(...);
   TClassInfo(std::string name, const TClassInfo* parent);
+  TClassInfo(const TClassInfo& other);
+  TClassInfo& operator=(const TClassInfo&) = delete;
+  ~TClassInfo();
 
   const std::string& Name() const noexcept { return FName; }
   const TClassInfo* Parent() const noexcept { return FParent; }
@@ -129,6 +145,8 @@ class TClassInfo {
   TComponentFactory ComponentFactory() const noexcept { return FComponentFactory; }
 
   // Registry of published classes by name (for child objects in settings).
+  // A class is registered once its StaticClassInfo() has run; see
+  // VORNEL_REGISTER_CLASS for classes only ever named in settings.
   static const TClassInfo* Find(std::string_view name);
 
  private:
@@ -154,19 +172,32 @@ class TSettingsReader {
   // Binds a handler of the root by name; EPropertyError "Handler %s not found"
   // or "Handler %s has the wrong type".
   const TPublishedMethod& FindHandler(const TSettingsValue& value, std::type_index signature) const;
+  // Creates the child objects owned by Root (an existing component of the
+  // same name and class is reused), names them and reads their settings
+  // with their loading flag set. EClassNotFound "Class %s not found" for an
+  // unregistered class or one without a component factory.
+  void ReadComponents(const std::vector<TSettingsObject>& children);
 
  private:
   TComponent& FRoot;
 };
 
-// Reads Class's own resource into Root: parse, then apply the top object's
-// properties in order and create its children (owned by Root) from their
-// classes' component factories. Root's loading flag is set while it runs.
+// Reads Class's own resource into Root: parse, then Root.ReadState (apply the
+// top object's properties in order and create its children, owned by Root,
+// from their classes' component factories). Root's loading flag is set while
+// it runs; Root takes the object's name when it has none.
 // Raises EResNotFound "Resource %s not found" when Class has no resource.
 void ReadComponentResource(TComponent& root, const TClassInfo& cls);
 // The same from a text, for tests and tools.
 void ReadComponentText(TComponent& root, std::string_view text);
 
 }  // namespace vornel
+
+// Registers a class at start-up, for classes that only settings name.
+#define VORNEL_REGISTER_CLASS(C)                                      \
+  namespace {                                                         \
+  [[maybe_unused]] const ::vornel::TClassInfo& VornelRegistered_##C = \
+      C::StaticClassInfo();                                           \
+  }
 
 #include "platform/Settings.inl"

@@ -26,6 +26,7 @@ class Exception : public std::exception {
 VORNEL_EXCEPTION(EListError, Exception)         // collection and list index failures
 VORNEL_EXCEPTION(EResNotFound, Exception)       // "Resource %s not found"
 VORNEL_EXCEPTION(EReadError, Exception)         // malformed settings resource or stream read past its end
+VORNEL_EXCEPTION(EClassNotFound, EReadError)    // "Class %s not found": settings name an unregistered class
 VORNEL_EXCEPTION(EWriteError, Exception)        // stream write failure
 VORNEL_EXCEPTION(EConvertError, Exception)      // "Cannot assign a %s to a %s", bad number text
 VORNEL_EXCEPTION(EPropertyError, Exception)     // unknown property or handler name in settings
@@ -45,9 +46,12 @@ std::string FloatToStr(long double value);
 int StrToInt(std::string_view text);
 long double StrToFloat(std::string_view text);
 
-// printf-style formatting into std::string.
+// printf-style formatting into std::string; the C99 forms (%lld, %Lf, %zu)
+// on every target (mingw builds use its own printf, not the system one).
 std::string Format(const char* format, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+    __attribute__((format(gnu_printf, 1, 2)))
+#elif defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;

@@ -1,0 +1,173 @@
+#include "platform/SysUtils.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+namespace vornel {
+
+namespace {
+
+// mingw's default printf family is the system runtime's, which cannot print
+// long double; its own implementation can.
+int VFormat(char* buffer, std::size_t size, const char* format, va_list args) {
+#if defined(__MINGW32__)
+  return __mingw_vsnprintf(buffer, size, format, args);
+#else
+  return std::vsnprintf(buffer, size, format, args);
+#endif
+}
+
+int SFormat(char* buffer, std::size_t size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int n = VFormat(buffer, size, format, args);
+  va_end(args);
+  return n;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::string FloatToStr(long double value) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (value == 0) return "0";
+
+  // 15 significant digits, rounded once by the C library: d.dddddddddddddde[+-]x
+  char buf[64];
+  SFormat(buf, sizeof buf, "%.14Le", value);
+  std::string_view text(buf);
+  const bool negative = text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  std::string digits;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] != 'e'; ++i)
+    if (text[i] != '.') digits += text[i];
+  const int exponent = std::atoi(std::string(text.substr(i + 1)).c_str());
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  std::string out = negative ? "-" : "";
+  if (exponent < -4 || exponent >= 15) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1, std::string::npos);
+    }
+    out += 'E';
+    out += std::to_string(exponent);
+  } else if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
+  } else {
+    const auto whole = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= whole) {
+      out += digits;
+      out.append(whole - digits.size(), '0');
+    } else {
+      out.append(digits, 0, whole);
+      out += '.';
+      out.append(digits, whole, std::string::npos);
+    }
+  }
+  return out;
+}
+
+int StrToInt(std::string_view text) {
+  const std::string_view t = Trim(text);
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  int base = 10;
+  if (i < t.size() && t[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  long long magnitude = 0;
+  bool any = false, overflow = false;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else break;
+    magnitude = magnitude * base + d;
+    if (magnitude > (1LL << 32)) overflow = true, magnitude = 1LL << 32;
+    any = true;
+  }
+  const long long value = negative ? -magnitude : magnitude;
+  // Hexadecimal text names a bit pattern: $FFFFFFFF is -1.
+  const long long high = base == 16 && !negative ? 0xFFFFFFFFLL : std::numeric_limits<int>::max();
+  if (!any || i != t.size() || overflow || value > high || value < std::numeric_limits<int>::min())
+    throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+  return static_cast<int>(static_cast<std::uint32_t>(value));
+}
+
+long double StrToFloat(std::string_view text) {
+  const std::string_view t = Trim(text);
+  // Accept exactly [sign] digits [. digits] [e [sign] digits] with at least one mantissa digit.
+  std::size_t i = 0, mantissa = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++mantissa;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++mantissa;
+  }
+  bool ok = mantissa > 0;
+  if (ok && i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t expDigits = 0;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++expDigits;
+    ok = expDigits > 0;
+  }
+  long double value = 0;
+  if (ok && i == t.size()) {
+    std::istringstream in{std::string(t)};
+    in.imbue(std::locale::classic());
+    in >> value;
+    // Out-of-range text reads as a failure; an overflow is no valid number here.
+    ok = !in.fail() && std::isfinite(value);
+  } else {
+    ok = false;
+  }
+  if (!ok) throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+  return value;
+}
+
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = VFormat(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (n > 0) {
+    out.resize(static_cast<std::size_t>(n) + 1);
+    VFormat(out.data(), out.size(), format, args);
+    out.resize(static_cast<std::size_t>(n));
+  }
+  va_end(args);
+  return out;
+}
+
+}  // namespace vornel

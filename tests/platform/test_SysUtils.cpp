@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/SysUtils.h"
+
+namespace vornel {
+namespace {
+
+struct TFloatCase {
+  long double Value;
+  const char* Text;
+};
+
+// Expected texts worked out by hand from the rule: 15 significant digits,
+// fixed for decimal exponents -4..14, trailing zeros dropped.
+const TFloatCase kFloatCases[] = {
+    {0.0L, "0"},
+    {1.0L, "1"},
+    {-1.0L, "-1"},
+    {0.5L, "0.5"},
+    {1000.0L, "1000"},
+    {20000.0L, "20000"},
+    {22050.0L, "22050"},
+    {1.0L / 3.0L, "0.333333333333333"},
+    {-2.0L / 3.0L, "-0.666666666666667"},
+    {1e-5L, "1E-5"},
+    {5e-5L, "5E-5"},
+    {1.5e-7L, "1.5E-7"},
+    {0.0001L, "0.0001"},
+    {0.00012345L, "0.00012345"},
+    {1e15L, "1E15"},
+    {1e20L, "1E20"},
+    {999999999999999.0L, "999999999999999"},
+    {123456789012345678.0L, "1.23456789012346E17"},
+    {-1.25e-10L, "-1.25E-10"},
+    {3.14159265358979323846L, "3.14159265358979"},
+    {9.9999999999999999e14L, "1E15"},  // rounds up into exponent form
+    {100.25L, "100.25"},
+};
+
+TEST(FloatToStr, Table) {
+  for (const auto& c : kFloatCases) EXPECT_EQ(FloatToStr(c.Value), c.Text) << static_cast<double>(c.Value);
+}
+
+TEST(FloatToStr, SingleIsWidenedExactly) {
+  EXPECT_EQ(FloatToStr(static_cast<long double>(0.1f)), "0.100000001490116");
+  EXPECT_EQ(FloatToStr(static_cast<long double>(3473.54f)), "3473.5400390625");
+}
+
+TEST(FloatToStr, NonFinite) {
+  EXPECT_EQ(FloatToStr(std::numeric_limits<long double>::infinity()), "INF");
+  EXPECT_EQ(FloatToStr(-std::numeric_limits<long double>::infinity()), "-INF");
+  EXPECT_EQ(FloatToStr(std::numeric_limits<long double>::quiet_NaN()), "NAN");
+  EXPECT_EQ(FloatToStr(-0.0L), "0");
+}
+
+TEST(StrToInt, ValidAndInvalid) {
+  EXPECT_EQ(StrToInt("0"), 0);
+  EXPECT_EQ(StrToInt("-17"), -17);
+  EXPECT_EQ(StrToInt("+42"), 42);
+  EXPECT_EQ(StrToInt(" 12 "), 12);
+  EXPECT_EQ(StrToInt("$FF"), 255);
+  EXPECT_EQ(StrToInt("2147483647"), 2147483647);
+  EXPECT_EQ(StrToInt("-2147483648"), -2147483647 - 1);
+  for (const char* bad : {"", "-", "12a", "1.5", "2147483648", "-2147483649", "99999999999999999999", "$"}) {
+    try {
+      StrToInt(bad);
+      ADD_FAILURE() << bad;
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), "'" + std::string(bad) + "' is not a valid integer value");
+    }
+  }
+}
+
+TEST(StrToFloat, ValidAndInvalid) {
+  EXPECT_EQ(StrToFloat("44100"), 44100.0L);
+  EXPECT_EQ(StrToFloat("-0.5"), -0.5L);
+  EXPECT_EQ(StrToFloat(".25"), 0.25L);
+  EXPECT_EQ(StrToFloat("1.5E-3"), 1.5e-3L);
+  EXPECT_EQ(StrToFloat("2e+2"), 200.0L);
+  EXPECT_EQ(StrToFloat(" 7 "), 7.0L);
+  for (const char* bad : {"", ".", "1,5", "1e", "e5", "1.2.3", "abc", "--1", "1e99999"}) {
+    try {
+      StrToFloat(bad);
+      ADD_FAILURE() << bad;
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), "'" + std::string(bad) + "' is not a valid floating point value");
+    }
+  }
+}
+
+TEST(FormatText, PrintfForms) {
+  EXPECT_EQ(Format("List index out of bounds (%d)", 7), "List index out of bounds (7)");
+  EXPECT_EQ(Format("%s|%5.2f|%lld", "ab", 1.5, 1234567890123LL), "ab| 1.50|1234567890123");
+  EXPECT_EQ(Format("%.3Lf", 2.5L), "2.500");
+  EXPECT_EQ(Format("%s", std::string(1000, 'x').c_str()).size(), 1000u);
+  EXPECT_EQ(Format("%s", ""), "");
+}
+
+TEST(Exceptions, CarryMessageAndHierarchy) {
+  try {
+    throw EClassNotFound("Class TX not found");
+  } catch (const EReadError& e) {
+    EXPECT_STREQ(e.what(), "Class TX not found");
+  }
+}
+
+}  // namespace
+}  // namespace vornel
