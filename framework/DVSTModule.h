@@ -1,0 +1,420 @@
+// The plug-in module: a data module filled from its settings resource that
+// carries the VST 2 effect record inside itself and turns the host's calls on
+// that record into its own virtual operations and events.
+//
+// The operations live in one file per concern:
+//   DVSTModule.cpp             construction, destruction, record entry points, simple writers
+//   DVSTModule_Process.cpp     processing modes and block processing
+//   DVSTModule_Dispatcher.cpp  the dispatcher and key translation
+//   DVSTModule_Requests.cpp    default request handlers
+//   DVSTModule_HostCalls.cpp   the host callback and its wrappers
+//   DVSTParameters.cpp         parameters, value curves, parameter texts
+//   DVSTPrograms.cpp           programs, chunks, reading the settings
+//   DVSTModule_Editor.cpp      editor hooks
+//   DVSTShellPlugins.cpp       shell sub-plug-ins
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+#include "framework/DDSPBase.h"
+#include "framework/DVSTCPU.h"
+#include "framework/DVSTEffect.h"
+#include "platform/Classes.h"
+#include "platform/Events.h"
+#include "platform/Forms.h"
+#include "platform/Settings.h"
+#include "platform/SettingsEnums.h"
+#include "platform/Sets.h"
+
+namespace vornel {
+
+class TForm;  // the editor's form class (platform windows)
+class TCustomVSTModule;
+class TCustomVstParameterProperties;
+class TCustomVstPrograms;
+class TCustomVstShellPlugins;
+
+// ---------------------------------------------------------------------------
+// Processing
+
+enum TProcessingMode : std::uint8_t { pmNormal, pmBlockSave, pmCopy, pmMute };
+
+template <>
+struct TEnumNames<TProcessingMode> {
+  static constexpr TEnumEntry<TProcessingMode> Entries[] = {
+      VORNEL_ENUM_ENTRY(TProcessingMode, pmNormal),
+      VORNEL_ENUM_ENTRY(TProcessingMode, pmBlockSave),
+      VORNEL_ENUM_ENTRY(TProcessingMode, pmCopy),
+      VORNEL_ENUM_ENTRY(TProcessingMode, pmMute),
+  };
+};
+
+// Channel sets as the process entries pass them: a run of channel pointers,
+// numInputs / numOutputs long, each channel sampleFrames long. The module's
+// own block buffers reach the events the same way (ChannelPointers), so a
+// handler never sees length information; inputs and outputs may be the same
+// array in the host's calls.
+using TProcessAudioEvent = TEvent<void(float** inputs, float** outputs, std::int32_t sampleFrames)>;
+using TProcessDoubleEvent = TEvent<void(double** inputs, double** outputs, std::int32_t sampleFrames)>;
+
+// ---------------------------------------------------------------------------
+// Event types (Sender first where the event has one)
+
+using TBlockSizeChangeEvent = TEvent<void(TObject* Sender, std::int32_t BlockSize)>;
+using TSampleRateChangeEvent = TEvent<void(TObject* Sender, float SampleRate)>;
+// Value refers to the stored value: a handler that assigns to it changes it.
+using TParameterChangeEvent = TEvent<void(TObject* Sender, std::int32_t Index, float& Value)>;
+using TGetChunkParameterEvent = TEvent<float(TObject* Sender, std::int32_t Index)>;
+using TCustomParameterLabelEvent = TEvent<void(TObject* Sender, std::int32_t Index, std::string& PreDefined)>;
+using TCustomParameterDisplayEvent = TEvent<void(TObject* Sender, std::int32_t Index, std::string& PreDefined)>;
+using TGetVUEvent = TEvent<void(float& VU)>;
+using TOnDispatcherEvent = TEvent<void(TObject* Sender, std::int32_t opCode)>;
+using TOfflineNotifyEvent =
+    TEvent<void(TObject* Sender, TVstAudioFile& AudioFile, std::int32_t numAudioFiles, bool start)>;
+using TOfflinePrepareEvent = TEvent<void(TObject* Sender, TVstOfflineTask& OfflineTask, std::int32_t count)>;
+using TOfflineRunEvent = TEvent<void(TObject* Sender, TVstOfflineTask& OfflineTask, std::int32_t count)>;
+using TProcessVarIOEvent = TEvent<void(TObject* Sender, TVstVariableIo& varIo)>;
+using TVSTKeyEvent = TEvent<void(TObject* Sender, TVstKeyCode& keyCode)>;
+using TSetKnobModeEvent = TEvent<void(TObject* Sender, std::int32_t val)>;
+using TInOutConnectedEvent = TEvent<void(TObject* Sender, std::int32_t Index, bool State)>;
+using TSoftBypassEvent = TEvent<void(TObject* Sender, bool onOff)>;
+using TProcessMidiEvent = TEvent<void(TObject* Sender, const TVstMidiEvent& MidiEvent)>;
+using TOnSetPanLawEvent = TEvent<void(TObject* Sender, std::int32_t& vType, float& val)>;
+using TOnBeginLoadBankEvent = TEvent<void(TObject* Sender, const TVstPatchChunkInfo& PatchChunkInfo)>;
+using TOnBeginLoadProgramEvent = TEvent<void(TObject* Sender, const TVstPatchChunkInfo& PatchChunkInfo)>;
+using TOnVendorSpecificEvent =
+    TEvent<TVstIntPtr(TObject* Sender, std::int32_t lArg1, TVstIntPtr lArg2, void* ptrArg, float floatArg)>;
+// Answers 1, -1 or 0 for the text; see CanDo for what the module makes of it.
+using TOnCanDoEvent = TEvent<std::int32_t(TObject* Sender, const std::string& CanDoText)>;
+using TOnGetChannelPropertiesEvent =
+    TEvent<std::int32_t(TObject* Sender, std::string& vLabel, std::string& shortLabel,
+                        TVstSpeakerArrangementType& SpeakerArrangement, TChannelPropertyFlags& Flags)>;
+// The handler creates the form without an owner and hands it over in GUI;
+// from then on the module owns it.
+using TGetEditorEvent = TEvent<void(TObject* Sender, TForm*& GUI)>;
+
+// ---------------------------------------------------------------------------
+// The effect record's entry points. Each takes the module from effect->object.
+
+TVstIntPtr VORNEL_CDECL EffectDispatcher(PVstEffect effect, std::int32_t opcode, std::int32_t index,
+                                         TVstIntPtr value, void* ptr, float opt);
+void VORNEL_CDECL EffectProcess(PVstEffect effect, float** inputs, float** outputs, std::int32_t sampleFrames);
+void VORNEL_CDECL EffectProcessReplacing(PVstEffect effect, float** inputs, float** outputs,
+                                         std::int32_t sampleFrames);
+void VORNEL_CDECL EffectProcessDoubleReplacing(PVstEffect effect, double** inputs, double** outputs,
+                                               std::int32_t sampleFrames);
+void VORNEL_CDECL EffectSetParameter(PVstEffect effect, std::int32_t index, float value);
+float VORNEL_CDECL EffectGetParameter(PVstEffect effect, std::int32_t index);
+
+// The Windows virtual-key code for a VST 2 key code (0 when there is none).
+std::int32_t KeyCodeToVirtualKey(const TVstKeyCode& keyCode) noexcept;
+
+// ---------------------------------------------------------------------------
+// The module class
+
+class TCustomVSTModule : public TDataModule {
+ public:
+  static constexpr int kOutgoingEventSlots = 2048;
+  static constexpr int kOutgoingMidiRecords = 256;
+
+  explicit TCustomVSTModule(TComponent* owner);
+  ~TCustomVSTModule() override;
+
+  // With OldCreateOrder the owned parts go before OnDestroy, otherwise after.
+  void BeforeDestruction() override;
+  // The settings' closing steps: every program's OnInitialize,
+  // SetCurrentProgram(0), the module's OnInitialize.
+  void ReadState(TSettingsReader& reader, const TSettingsObject& object) override;
+
+  // The record the host attaches to; it lives and dies with the module.
+  PVstEffect GetEffect() noexcept { return &Effect; }
+
+  // ---- virtual operations, in slot order
+  virtual std::int32_t EditOpen(void* ParentWindow);
+  virtual void EditClose();
+  virtual void EditIdle();
+  virtual TVstIntPtr Dispatcher(std::int32_t opcode, std::int32_t index, TVstIntPtr value, void* ptr, float opt);
+  virtual void SetAudioMaster(THostCallback callback);
+  virtual void SetNumInputs(std::int32_t inputs);
+  virtual void SetNumOutputs(std::int32_t outputs);
+  virtual void SetSampleRate(float rate);
+  virtual void SetBlockSize(std::int32_t size);
+  virtual std::string GetUniqueID();
+  virtual void SetUniqueID(const std::string& id);
+  virtual void SetCurrentProgram(std::int32_t Value);
+  virtual void SetCurrentProgramName(const std::string& Value);
+  virtual std::string GetCurrentProgramName();
+  virtual void SetFlags(TEffFlags flags);
+  virtual TEffFlags GetFlags();
+  virtual void Suspend();
+  virtual void Resume();
+  virtual void SetInitialDelay(std::int32_t delay);
+  virtual void SetNumParams(std::int32_t value);
+  virtual void SetNumPrograms(std::int32_t value);
+  virtual void GetParamLabel(std::int32_t Index, char* Text);
+  virtual void GetParamDisplay(std::int32_t Index, char* Text);
+  virtual void GetParamName(std::int32_t Index, char* Text);
+  virtual void PrepareBlockBuffers();
+  virtual void SetBlockModeSize(std::int32_t n);
+  virtual void SetBlockModeOverlap(std::int32_t o);
+  virtual void SetParameter(std::int32_t Index, float Value);
+  virtual float GetParameter(std::int32_t Index);
+  virtual std::int32_t ProcessEvents(PVstEvents events);
+  virtual void SetEffectName(const std::string& name);
+  virtual bool CanBeAutomated(std::int32_t index);
+  virtual bool String2Parameter(std::int32_t index, const char* text);
+  virtual bool GetProgramNameIndexed(std::int32_t category, std::int32_t index, char* text);
+  virtual bool CopyProgram(std::int32_t destination);
+  virtual bool GetInputProperties(std::int32_t index, PVstPinProperties properties);
+  virtual bool GetOutputProperties(std::int32_t index, PVstPinProperties properties);
+  virtual PVstTimeInfo AudioMasterGetTime(std::int32_t filter);
+  virtual void AudioMasterSetTime(std::int32_t filter, PVstTimeInfo timeInfo);
+  virtual std::int32_t AudioMasterTempoAt(std::int32_t position);
+  virtual std::int32_t AudioMasterWillReplaceOrAccumulate();
+  virtual std::int32_t AudioMasterGetCurrentProcessLevel();
+  virtual std::int32_t AudioMasterGetAutomationState();
+  virtual std::int32_t GetCurrentPosition();
+  virtual TVstIntPtr GetDestinationBuffer();
+  virtual bool AudioMasterOfflineRead(PVstOfflineTask offline, std::int32_t option, bool readSource);
+  virtual bool AudioMasterOfflineWrite(PVstOfflineTask offline, std::int32_t option);
+  virtual bool AudioMasterOfflineStart(PVstAudioFile audioFiles, std::int32_t numAudioFiles,
+                                       std::int32_t numNewAudioFiles);
+  virtual std::int32_t AudioMasterOfflineGetCurrentPass();
+  virtual std::int32_t AudioMasterOfflineGetCurrentMetaPass();
+  virtual void AudioMasterSetOutputSampleRate(float rate);
+  virtual TVstIntPtr AudioMasterGetInputSpeakerArrangement();
+  virtual TVstIntPtr AudioMasterGetOutputSpeakerArrangement();
+  virtual bool AudioMasterGetVendorString(char* text);   // text: 64 bytes
+  virtual bool AudioMasterGetProductString(char* text);  // text: 64 bytes
+  virtual std::int32_t AudioMasterGetVendorVersion();
+  virtual TVstIntPtr AudioMasterVendorSpecific(std::int32_t index, TVstIntPtr value, void* ptr, float opt);
+  virtual std::int32_t AudioMasterCanDo(const char* text);
+  virtual std::int32_t AudioMasterGetLanguage();
+  virtual TVstIntPtr AudioMasterOpenWindow(PVstWindow window);
+  virtual bool AudioMasterCloseWindow(PVstWindow window);
+  virtual char* AudioMasterGetDirectory();
+  virtual bool AudioMasterUpdateDisplay();
+  virtual bool SetSpeakerArrangement(PVstSpeakerArrangement input, PVstSpeakerArrangement output);
+  virtual bool GetSpeakerArrangement(PVstSpeakerArrangement& input, PVstSpeakerArrangement& output);
+  virtual void SetBlockSizeAndSampleRate(std::int32_t blockSize, float sampleRate);
+  virtual bool SetBypass(bool onOff);
+  virtual bool GetEffectName(char* text);
+  virtual bool GetErrorText(char* text);
+  virtual bool GetVendorString(char* text);
+  virtual bool GetProductString(char* text);
+  virtual std::int32_t GetVendorVersion();
+  virtual std::int32_t CanDo(const char* text);
+  virtual TVstIntPtr GetIcon();
+  virtual bool SetViewPosition(std::int32_t x, std::int32_t y);
+  virtual std::int32_t Idle();
+  virtual bool GetParameterProperties(std::int32_t index, PVstParameterProperties properties);
+  virtual std::int32_t GetMidiProgramName(std::int32_t channel, void* midiProgramName);
+  virtual std::int32_t GetCurrentMidiProgram(std::int32_t channel, void* currentProgram);
+  virtual std::int32_t GetMidiProgramCategory(std::int32_t channel, void* category);
+  virtual bool HasMidiProgramsChanged(std::int32_t channel);
+  virtual bool GetMidiKeyName(std::int32_t channel, void* keyName);
+  virtual bool AudioMasterBeginEdit(std::int32_t index);
+  virtual bool AudioMasterEndEdit(std::int32_t index);
+  virtual bool AudioMasterOpenFileSelector(PVstFileSelect fileSelect);
+  virtual std::int32_t SetTotalSampleToProcess(std::int32_t value);
+  virtual std::int32_t ShellGetNextPlugin(char* name);
+  virtual std::int32_t StartProcess();
+  virtual std::int32_t StopProcess();
+  virtual bool SetPanLaw(std::int32_t& vType, float& val);
+  virtual std::int32_t BeginLoadBank(PVstPatchChunkInfo info);
+  virtual std::int32_t BeginLoadProgram(PVstPatchChunkInfo info);
+  virtual bool AllocateArrangement(PVstSpeakerArrangement& arrangement, std::int32_t nbChannels);
+  virtual bool DeallocateArrangement(PVstSpeakerArrangement& arrangement);
+  virtual bool CopySpeaker(PVstSpeakerProperties copyTo, PVstSpeakerProperties copyFrom);
+  virtual bool MatchArrangement(PVstSpeakerArrangement& matchTo, PVstSpeakerArrangement matchFrom);
+  virtual void RequestEditorUpdate();
+  virtual void Process(float** inputs, float** outputs, std::int32_t sampleFrames);
+  virtual void ProcessReplacing(float** inputs, float** outputs, std::int32_t sampleFrames);
+  virtual void ProcessDoubleReplacing(double** inputs, double** outputs, std::int32_t sampleFrames);
+  // Data receives the address of the chunk's first byte; the answer is its size.
+  virtual std::int32_t GetChunk(void*& Data, bool isPreset);
+  virtual std::int32_t SetChunk(void* Data, std::int32_t ByteSize, bool isPreset);
+  virtual std::int32_t AudioMasterVersion();
+  virtual std::int32_t AudioMasterCurrentId();
+  virtual void AudioMasterIdle();
+  virtual bool AudioMasterIsInputConnected(std::int32_t pin);
+  virtual bool AudioMasterIsOutputConnected(std::int32_t pin);
+  virtual std::int32_t AudioMasterGetNumAutomatableParameters();
+  virtual std::int32_t AudioMasterGetParameterQuantization();
+  virtual bool AudioMasterIOChanged();
+  virtual bool AudioMasterNeedIdle();
+  virtual bool AudioMasterSizeWindow(std::int32_t width, std::int32_t height);
+  virtual float AudioMasterGetSampleRate();
+  virtual std::int32_t AudioMasterGetBlockSize();
+  virtual std::int32_t AudioMasterGetInputLatency();
+  virtual std::int32_t AudioMasterGetOutputLatency();
+  virtual TVstIntPtr AudioMasterGetPreviousPlug();
+  virtual TVstIntPtr AudioMasterGetNextPlug();
+
+  // ---- further operations
+  // Calls to the host without a slot of their own.
+  void AudioMasterWantMidi(std::int32_t filter);
+  bool AudioMasterProcessEvents(PVstEvents events);
+
+  // Parameters: the host's normalized path and the automation notice.
+  void SetParameterAutomated(std::int32_t Index, float Value);
+  float UnitsToNormalized(std::int32_t Index, float Value);
+  float NormalizedToUnits(std::int32_t Index, float Value);
+
+  // Processing events and mode; the writers reselect the handlers.
+  void SetOnProcess(TProcessAudioEvent e);
+  void SetOnProcessReplacing(TProcessAudioEvent e);
+  void SetOnProcessDoubleReplacing(TProcessDoubleEvent e);
+  void SetProcessingMode(TProcessingMode mode);
+  // Handlers the mode installs.
+  void ProcessCopy(float** inputs, float** outputs, std::int32_t sampleFrames);
+  void ProcessMute(float** inputs, float** outputs, std::int32_t sampleFrames);
+  void ProcessBlockSave(float** inputs, float** outputs, std::int32_t sampleFrames);
+  void ProcessReplacingBlockSave(float** inputs, float** outputs, std::int32_t sampleFrames);
+  void ProcessDoubleReplacingBlockSave(double** inputs, double** outputs, std::int32_t sampleFrames);
+
+  // Writer of KeysRequired: stores, then asks the host to update its display.
+  void SetKeysRequired(bool value);
+
+  // Properties stored in the effect record.
+  std::int32_t numInputs() const noexcept { return Effect.numInputs; }
+  std::int32_t numOutputs() const noexcept { return Effect.numOutputs; }
+  std::int32_t numParams() const noexcept { return Effect.numParams; }
+  std::int32_t numPrograms() const noexcept { return Effect.numPrograms; }
+  std::int32_t InitialDelay() const noexcept { return Effect.initialDelay; }  // the effective delay
+  std::int32_t RealQualities() const noexcept { return Effect.realQualities; }
+  std::int32_t OffQualities() const noexcept { return Effect.offQualities; }
+  std::int32_t IORatio() const noexcept { return Effect.ioRatio; }
+
+  const TClassInfo& ClassInfo() const override;
+  static const TClassInfo& StaticClassInfo();
+
+  // ---- fields, in declared order
+  bool SettingParameter = false;
+  std::string Version;
+  TCPU* CPU = nullptr;
+  TERect EditorRect;
+  bool EditorNeedsUpdate = false;
+  std::int32_t CurrentProgram = -1;
+  TCustomVstPrograms* Programs = nullptr;
+  TSingleArray ParameterValues;  // in units, while the module has no programs
+  TMemoryStream* BankChunkData = nullptr;
+  TCustomVstParameterProperties* ParameterProperties = nullptr;
+  TNotifyEvent OnEditClose, OnEditIdle, OnEditTop, OnEditSleep;
+  TProcessAudioEvent OnProcess, ProcessHandler;
+  TProcessAudioEvent OnProcessReplacing, ProcessReplacingHandler;
+  TProcessDoubleEvent OnProcessDoubleReplacing, ProcessDoubleReplacingHandler;
+  TNotifyEvent OnInitialize;
+  TNotifyEvent OnResume, OnSuspend;
+  TNotifyEvent OnBeforeProgramChange, OnAfterProgramChange;
+  TNotifyEvent OnParameterSizeFailed;
+  TGetVUEvent OnGetVU;
+  TParameterChangeEvent OnParameterChange;
+  TBlockSizeChangeEvent OnBlockSizeChange;
+  TSampleRateChangeEvent OnSampleRateChange;
+  TOnDispatcherEvent OnDispatcher;
+  TProcessingMode ProcessingMode = pmNormal;
+  TArrayOfSingleArray BlockInBuffers, BlockOutBuffers;
+  std::int32_t BlockPosition = 0;
+  std::int32_t BlockModeSize = 1024;
+  std::int32_t BlockModeOverlap = 0;
+  std::int32_t RequestedInitialDelay = 0;
+  std::int32_t TailSize = 0;
+  TVstCanDos CanDos;
+  TVstPluginCategory PlugCategory = cgUnknown;
+  // Slots 0..255 hold the module's MIDI records; a derived module fills
+  // them and sets numEvents, the process calls flush and reset it.
+  TVstEventList<kOutgoingEventSlots> OutgoingEvents;
+  bool KeysRequired = false;
+  TGetChunkParameterEvent OnGetChunkParameter;
+  TOfflineNotifyEvent OnOfflineNotify;
+  TOfflinePrepareEvent OnOfflinePrepare;
+  TOfflineRunEvent OnOfflineRun;
+  TProcessVarIOEvent OnProcessVarIO;
+  TVSTKeyEvent OnEditorKeyUp, OnEditorKeyDown;
+  TSetKnobModeEvent OnEditorKnobMode;
+  TInOutConnectedEvent OnInConnected, OnOutConnected;
+  TSoftBypassEvent OnSoftBypass;
+  std::int32_t NumProgramCategories = 1;
+  TProcessMidiEvent OnProcessMidi;
+  TNotifyEvent OnStartProcess, OnStopProcess;
+  TOnSetPanLawEvent OnSetPanLaw;
+  TOnBeginLoadBankEvent OnBeginLoadBank;
+  TOnBeginLoadProgramEvent OnBeginLoadProgram;
+  TNotifyEvent OnBeginSetProgram, OnEndSetProgram;
+  TOnVendorSpecificEvent OnVendorSpecific;
+  TOnCanDoEvent OnCanDo;
+  TOnGetChannelPropertiesEvent OnInputProperties, OnOutputProperties;
+  TCustomVstShellPlugins* ShellPlugins = nullptr;
+  std::int32_t ShellPluginIndex = 0;
+  TVstEffect Effect;
+  TNotifyEvent OnOpen, OnClose;
+  TGetEditorEvent OnEditOpen;
+  TForm* EditorForm = nullptr;
+  THostCallback AudioMaster = nullptr;
+  float SampleRate = 44100.0f;
+  std::int32_t BlockSize = 1024;
+  std::string EffectName, VendorName;
+  std::int32_t VendorVersion = 0;
+  std::string ProductName;
+
+ private:
+  // Frees the owned parts in their order; each once.
+  void ReleaseOwnedParts() noexcept;
+  // Frees the open editor form (DVSTModule_Editor.cpp, where the form class is known).
+  void FreeEditorForm() noexcept;
+
+  std::array<TVstMidiEvent*, kOutgoingMidiRecords> FMidiRecords{};
+};
+
+// The published module. A derived class describes itself with a TClassInfo
+// whose parent is TVSTModule's, publishing its handlers, and gives it its
+// settings resource; it is then created with
+//   auto* m = TVSTModule::Create<TMyModule>(owner);
+class TVSTModule : public TCustomVSTModule {
+ public:
+  // Only for Create: the object is not usable until its settings are read.
+  explicit TVSTModule(TComponent* owner) : TCustomVSTModule(owner) {}
+
+  // Two-phase creation: construct; unless T is TVSTModule itself, read the
+  // settings resource of every class from TVSTModule down to T that has one,
+  // in that order (EResNotFound "Resource %s not found" when none has);
+  // OnCreate with OldCreateOrder; then AfterConstruction, which fires
+  // OnCreate otherwise. A failure destroys the object and passes on.
+  template <class T>
+  static T* Create(TComponent* owner) {
+    static_assert(std::is_base_of_v<TVSTModule, T>, "Create makes modules derived from TVSTModule");
+    T* module = new T(owner);
+    try {
+      module->LoadSettings();
+      module->AfterConstruction();
+    } catch (...) {
+      delete module;
+      throw;
+    }
+    return module;
+  }
+
+  // Writers of the collection properties: the module keeps its own
+  // collection and takes copies of the given one's items.
+  void SetPrograms(const TCustomVstPrograms& value);
+  void SetParameterProperties(const TCustomVstParameterProperties& value);
+  void SetShellPlugins(const TCustomVstShellPlugins& value);
+
+  // The collections as the settings reader fills them (in place).
+  TCustomVstPrograms& GetPrograms() { return *Programs; }
+  TCustomVstParameterProperties& GetParameterProperties() { return *ParameterProperties; }
+  TCustomVstShellPlugins& GetShellPlugins() { return *ShellPlugins; }
+
+  const TClassInfo& ClassInfo() const override;
+  static const TClassInfo& StaticClassInfo();
+
+ protected:
+  // Steps 2 and 3 of creation: the settings chain, then OnCreate with OldCreateOrder.
+  void LoadSettings();
+};
+
+}  // namespace vornel
