@@ -1,5 +1,7 @@
 #include "fft/DFFTRD.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -43,10 +45,12 @@ void TFFTRealDouble::SetFFTLength(int Value) {
   const double* cosTable = DoubleCosTable().Grow(order);
   const TBitReversedLUT& lut = FindBitReversedLUT(Value);
   TDoubleArray scratch(Value);
+  fftfast::TFastPlan<double> fast = fftfast::BuildFastPlanDouble(Value, SelectedFFTKernelSet());
 
   StoreLength(Value, order, lut);
   FCosTable = cosTable;
   FScratchBuffer = std::move(scratch);
+  FFast = std::move(fast);
   switch (order) {
     case 0:
       FForwardTransform = &TFFTRealDouble::ForwardOrder0;
@@ -114,7 +118,10 @@ void TFFTRealDouble::ConvertAbsArgToReIm(TDoubleArray& Data) {
 
 void TFFTRealDouble::RescaleData(double* Data) {
   const double scale = 1.0 / FFFTLength;  // exact: N is a power of two
-  for (int i = 0; i < FFFTLength; ++i) Data[i] = Data[i] * scale;
+  const __m128d s = _mm_set1_pd(scale);
+  int i = 0;
+  for (; i + 2 <= FFFTLength; i += 2) _mm_storeu_pd(Data + i, _mm_mul_pd(_mm_loadu_pd(Data + i), s));
+  for (; i < FFFTLength; ++i) Data[i] *= scale;
 }
 
 void TFFTRealDouble::RescaleData(TDoubleArray& Data) {

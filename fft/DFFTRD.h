@@ -3,6 +3,7 @@
 // cosine table of its own.
 #pragma once
 
+#include "fft/DFFTFast.h"
 #include "fft/DFFTR.h"
 #include "framework/DDSPBase.h"
 
@@ -49,6 +50,10 @@ class TFFTRealDouble : public TFFTReal {
   static const TDoubleArray& CosTable();
   static int CosTableOrder();
 
+  // The kernel set the last length change bound: the selected set, SSE2
+  // where AVX2 has no kernel for the length, fksFaithful for the shortest.
+  TFFTKernelSet KernelSet() const noexcept { return FFast.KernelSet; }
+
  protected:
   using TTransformForward = void (TFFTRealDouble::*)(double*, const double*);
   using TTransformInverse = void (TFFTRealDouble::*)(const double*, double*);
@@ -90,6 +95,9 @@ class TFFTRealDouble : public TFFTReal {
   TTransformForward FForwardTransform = nullptr;
   TTransformInverse FInverseTransform = nullptr;
   TWindowRoutine FWindowFunction = nullptr;
+  // Twiddles and kernels of the vector sets; ForwardEvenOrder and its
+  // siblings run these when set.
+  fftfast::TFastPlan<double> FFast;
 };
 
 }  // namespace vornel

@@ -20,10 +20,12 @@ void TFFTRealDouble::ForwardOrder3(double* F, const double* x) {
   TKernels::ForwardOrder3(F, x, FScratchBuffer.Data(), SqrtHalf);
 }
 void TFFTRealDouble::ForwardEvenOrder(double* F, const double* x) {
+  if (FFast.Forward) return FFast.Forward(FFast.Layout, F, x, FScratchBuffer.Data());
   TKernels::ForwardGeneral<false>(F, x, FScratchBuffer.Data(), FCosTable, FBitRevLUT->Table().Data(), FFFTLength,
                                   FFFTOrder, SqrtHalf);
 }
 void TFFTRealDouble::ForwardOddOrder(double* F, const double* x) {
+  if (FFast.Forward) return FFast.Forward(FFast.Layout, F, x, FScratchBuffer.Data());
   TKernels::ForwardGeneral<true>(F, x, FScratchBuffer.Data(), FCosTable, FBitRevLUT->Table().Data(), FFFTLength,
                                  FFFTOrder, SqrtHalf);
 }
@@ -35,10 +37,12 @@ void TFFTRealDouble::InverseOrder3(const double* F, double* t) {
   TKernels::InverseOrder3(F, t, FScratchBuffer.Data(), SqrtHalf);
 }
 void TFFTRealDouble::InverseEvenOrder(const double* F, double* t) {
+  if (FFast.Inverse) return FFast.Inverse(FFast.Layout, F, t, FScratchBuffer.Data());
   TKernels::InverseGeneral<false>(F, t, FScratchBuffer.Data(), FCosTable, FBitRevLUT->Table().Data(), FFFTLength,
                                   FFFTOrder, SqrtHalf);
 }
 void TFFTRealDouble::InverseOddOrder(const double* F, double* t) {
+  if (FFast.Inverse) return FFast.Inverse(FFast.Layout, F, t, FScratchBuffer.Data());
   TKernels::InverseGeneral<true>(F, t, FScratchBuffer.Data(), FCosTable, FBitRevLUT->Table().Data(), FFFTLength,
                                  FFFTOrder, SqrtHalf);
 }

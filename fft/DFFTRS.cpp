@@ -1,5 +1,7 @@
 #include "fft/DFFTRS.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -43,10 +45,12 @@ void TFFTRealSingle::SetFFTLength(int Value) {
   const float* cosTable = SingleCosTable().Grow(order);
   const TBitReversedLUT& lut = FindBitReversedLUT(Value);
   TSingleArray scratch(Value);
+  fftfast::TFastPlan<float> fast = fftfast::BuildFastPlanSingle(Value, SelectedFFTKernelSet());
 
   StoreLength(Value, order, lut);
   FCosTable = cosTable;
   FScratchBuffer = std::move(scratch);
+  FFast = std::move(fast);
   switch (order) {
     case 0:
       FForwardTransform = &TFFTRealSingle::ForwardOrder0;
@@ -113,8 +117,13 @@ void TFFTRealSingle::ConvertAbsArgToReIm(TSingleArray& Data) {
 }
 
 void TFFTRealSingle::RescaleData(float* Data) {
-  const double scale = 1.0 / FFFTLength;  // exact: N is a power of two
-  for (int i = 0; i < FFFTLength; ++i) Data[i] = static_cast<float>(Data[i] * scale);
+  // 1/N is a power of two, so the product in single precision rounds exactly
+  // like the product in double rounded to single, subnormals included.
+  const float scale = static_cast<float>(1.0 / FFFTLength);
+  const __m128 s = _mm_set1_ps(scale);
+  int i = 0;
+  for (; i + 4 <= FFFTLength; i += 4) _mm_storeu_ps(Data + i, _mm_mul_ps(_mm_loadu_ps(Data + i), s));
+  for (; i < FFFTLength; ++i) Data[i] *= scale;
 }
 
 void TFFTRealSingle::RescaleData(TSingleArray& Data) {

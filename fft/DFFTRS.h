@@ -9,6 +9,7 @@
 // either way: the inverse yields N times the signal; RescaleData divides by N.
 #pragma once
 
+#include "fft/DFFTFast.h"
 #include "fft/DFFTR.h"
 #include "framework/DDSPBase.h"
 
@@ -55,6 +56,10 @@ class TFFTRealSingle : public TFFTReal {
   static const TSingleArray& CosTable();
   static int CosTableOrder();
 
+  // The kernel set the last length change bound: the selected set, SSE2
+  // where AVX2 has no kernel for the length, fksFaithful for the shortest.
+  TFFTKernelSet KernelSet() const noexcept { return FFast.KernelSet; }
+
  protected:
   using TTransformForward = void (TFFTRealSingle::*)(float*, const float*);
   using TTransformInverse = void (TFFTRealSingle::*)(const float*, float*);
@@ -96,6 +101,9 @@ class TFFTRealSingle : public TFFTReal {
   TTransformForward FForwardTransform = nullptr;
   TTransformInverse FInverseTransform = nullptr;
   TWindowRoutine FWindowFunction = nullptr;
+  // Twiddles and kernels of the vector sets; ForwardEvenOrder and its
+  // siblings run these when set.
+  fftfast::TFastPlan<float> FFast;
 };
 
 }  // namespace vornel

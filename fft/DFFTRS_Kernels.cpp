@@ -20,10 +20,12 @@ void TFFTRealSingle::ForwardOrder3(float* F, const float* x) {
   TKernels::ForwardOrder3(F, x, FScratchBuffer.Data(), SqrtHalf);
 }
 void TFFTRealSingle::ForwardEvenOrder(float* F, const float* x) {
+  if (FFast.Forward) return FFast.Forward(FFast.Layout, F, x, FScratchBuffer.Data());
   TKernels::ForwardGeneral<false>(F, x, FScratchBuffer.Data(), FCosTable, FBitRevLUT->Table().Data(), FFFTLength,
                                   FFFTOrder, SqrtHalf);
 }
 void TFFTRealSingle::ForwardOddOrder(float* F, const float* x) {
+  if (FFast.Forward) return FFast.Forward(FFast.Layout, F, x, FScratchBuffer.Data());
   TKernels::ForwardGeneral<true>(F, x, FScratchBuffer.Data(), FCosTable, FBitRevLUT->Table().Data(), FFFTLength,
                                  FFFTOrder, SqrtHalf);
 }
@@ -35,10 +37,12 @@ void TFFTRealSingle::InverseOrder3(const float* F, float* t) {
   TKernels::InverseOrder3(F, t, FScratchBuffer.Data(), SqrtHalf);
 }
 void TFFTRealSingle::InverseEvenOrder(const float* F, float* t) {
+  if (FFast.Inverse) return FFast.Inverse(FFast.Layout, F, t, FScratchBuffer.Data());
   TKernels::InverseGeneral<false>(F, t, FScratchBuffer.Data(), FCosTable, FBitRevLUT->Table().Data(), FFFTLength,
                                   FFFTOrder, SqrtHalf);
 }
 void TFFTRealSingle::InverseOddOrder(const float* F, float* t) {
+  if (FFast.Inverse) return FFast.Inverse(FFast.Layout, F, t, FScratchBuffer.Data());
   TKernels::InverseGeneral<true>(F, t, FScratchBuffer.Data(), FCosTable, FBitRevLUT->Table().Data(), FFFTLength,
                                  FFFTOrder, SqrtHalf);
 }

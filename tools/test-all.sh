@@ -10,7 +10,7 @@ jobs=${VORNEL_JOBS:-$(nproc)}
 
 packages=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
           g++-mingw-w64-i686-posix wine wine32:i386 xvfb xauth
-          clang libclang-rt-14-dev libfftw3-dev libkissfft-dev)
+          clang libclang-rt-14-dev libfftw3-dev libkissfft-dev pkg-config)
 
 install_deps() {
   local missing=()

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "fft/DFFTFast.h"
 #include "fft/DFFTRD.h"
 #include "fft/DFFTRS.h"
 
@@ -27,6 +28,18 @@ struct TDoublePrecision {
   using TArray = TDoubleArray;
   static constexpr double TransformTolerance = 1e-14;
   static constexpr const char* Name = "double";
+};
+
+// Selects a kernel set for the objects made in its scope, then the previous.
+class TKernelSetSelection {
+ public:
+  explicit TKernelSetSelection(TFFTKernelSet Set) : FPrevious(SelectedFFTKernelSet()) { SelectFFTKernelSet(Set); }
+  ~TKernelSetSelection() { SelectFFTKernelSet(FPrevious); }
+  TKernelSetSelection(const TKernelSetSelection&) = delete;
+  TKernelSetSelection& operator=(const TKernelSetSelection&) = delete;
+
+ private:
+  TFFTKernelSet FPrevious;
 };
 
 // Uniform values in [-1, 1), the same on every platform.

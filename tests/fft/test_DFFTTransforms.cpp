@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -106,7 +107,10 @@ TEST(CosTable, EntriesAreTheQuarterWaveCosinesOfEachLevel) {
 // ---- transforms against the naive DFT -------------------------------------
 
 template <class P>
-class RealFFT : public ::testing::Test {};
+class RealFFT : public ::testing::Test {
+ protected:
+  void CheckEveryLength(TFFTKernelSet set);
+};
 using Precisions = ::testing::Types<fft_test::TSinglePrecision, fft_test::TDoublePrecision>;
 TYPED_TEST_SUITE(RealFFT, Precisions);
 
@@ -115,7 +119,24 @@ TYPED_TEST_SUITE(RealFFT, Precisions);
 // 32768. Each length checks the forward layout and sign against the naive
 // DFT, the inverse against the naive synthesis (N times the signal), the
 // round trip through RescaleData, and that no input was written.
-TYPED_TEST(RealFFT, MatchesNaiveDftForEveryLength) {
+//
+// The table runs once for every kernel set the processor can run; an object
+// binds the set selected when its length is set.
+TYPED_TEST(RealFFT, MatchesNaiveDftForEveryLengthAndKernelSet) {
+  for (TFFTKernelSet set : {fksFaithful, fksSSE2, fksAVX2}) {
+    if (!FFTKernelSetAvailable(set)) {
+      std::printf("kernel set %d not available on this processor: not tested\n", static_cast<int>(set));
+      continue;
+    }
+    SCOPED_TRACE(::testing::Message() << "kernel set " << static_cast<int>(set));
+    const fft_test::TKernelSetSelection selection(set);
+    this->CheckEveryLength(set);
+  }
+}
+
+template <class P>
+void RealFFT<P>::CheckEveryLength(TFFTKernelSet set) {
+  using TypeParam = P;
   using T = typename TypeParam::TValue;
   const double tol = TypeParam::TransformTolerance;
   for (int order = 0; order <= 15; ++order) {
@@ -123,6 +144,14 @@ TYPED_TEST(RealFFT, MatchesNaiveDftForEveryLength) {
     SCOPED_TRACE(::testing::Message() << TypeParam::Name << " N = " << N);
     typename TypeParam::TFFT fft(N);
     ASSERT_EQ(fft.FFTOrder(), order);
+    // Every set serves the long lengths itself; AVX2 hands short ones to SSE2
+    // and every set the shortest to the faithful kernels.
+    if (N >= 256) {
+      EXPECT_EQ(fft.KernelSet(), set);
+    }
+    if (N <= 8) {
+      EXPECT_EQ(fft.KernelSet(), fksFaithful);
+    }
     const TTwiddles tw(N);
     const std::vector<int> positions = PositionsToCheck(N, 1000 + order);
 
@@ -163,6 +192,24 @@ TYPED_TEST(RealFFT, MatchesNaiveDftForEveryLength) {
     for (int n = 0; n < N; ++n) roundTrip.Add(back[n], x[n]);
     EXPECT_LT(roundTrip.Value(), tol) << "round trip";
   }
+}
+
+// An object keeps the kernels it bound at its length change; a later choice
+// reaches it only through a new length. A set that does not exist is refused.
+TEST(KernelSets, BindingFollowsTheSelectionAtTheLengthChange) {
+  const fft_test::TKernelSetSelection selection(fksFaithful);
+  TFFTRealSingle fft(4096);
+  EXPECT_EQ(fft.KernelSet(), fksFaithful);
+  SelectFFTKernelSet(fksSSE2);
+  fft.SetFFTLength(4096);
+  EXPECT_EQ(fft.KernelSet(), fksFaithful) << "an unchanged length rebinds nothing";
+  fft.SetFFTLength(2048);
+  EXPECT_EQ(fft.KernelSet(), fksSSE2);
+  EXPECT_THROW(SelectFFTKernelSet(static_cast<TFFTKernelSet>(7)), std::invalid_argument);
+  EXPECT_EQ(SelectedFFTKernelSet(), fksSSE2);
+  EXPECT_TRUE(FFTKernelSetAvailable(fksFaithful));
+  EXPECT_TRUE(FFTKernelSetAvailable(fksSSE2));
+  EXPECT_TRUE(FFTKernelSetAvailable(BestFFTKernelSet()));
 }
 
 // The long-double reference FFT used for the long lengths, against the naive
