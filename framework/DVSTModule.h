@@ -15,7 +15,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <type_traits>
 
@@ -31,7 +33,7 @@
 
 namespace vornel {
 
-class TForm;  // the editor's form class (platform windows)
+class TForm;  // the editor form interface, platform/EditorForm.h
 class TCustomVSTModule;
 class TCustomVstParameterProperties;
 class TCustomVstPrograms;
@@ -59,6 +61,50 @@ struct TEnumNames<TProcessingMode> {
 // array in the host's calls.
 using TProcessAudioEvent = TEvent<void(float** inputs, float** outputs, std::int32_t sampleFrames)>;
 using TProcessDoubleEvent = TEvent<void(double** inputs, double** outputs, std::int32_t sampleFrames)>;
+
+// An event that one thread replaces while another calls it (a handler swap
+// on the window thread during processing): Load gives the old or the new
+// event whole, never the code of one with the object of the other. Two slots,
+// each guarded by its own sequence count; a store fills the slot not in use
+// and then makes it current. Load takes no lock, allocates nothing and never
+// waits for a stalled store: while one slot is being written the other holds
+// the last complete event. It only retries when stores complete meanwhile.
+// Stores must be serialised among themselves.
+template <class Ev>
+class TSharedEvent {
+ public:
+  void Store(const Ev& e) noexcept {
+    const unsigned next = FCurrent.load() ^ 1u;
+    TSlot& slot = FSlots[next];
+    const std::uint32_t s = slot.Sequence.load();
+    slot.Sequence.store(s + 1);  // odd: being written
+    slot.Data.store(e.Data);
+    slot.Code.store(e.Code);
+    slot.Sequence.store(s + 2);
+    FCurrent.store(next);
+  }
+  Ev Load() const noexcept {
+    for (;;) {
+      unsigned i = FCurrent.load();
+      for (int tries = 0; tries < 2; ++tries, i ^= 1u) {
+        const TSlot& slot = FSlots[i];
+        const std::uint32_t s = slot.Sequence.load();
+        if (s & 1u) continue;
+        Ev e(slot.Data.load(), slot.Code.load());
+        if (slot.Sequence.load() == s) return e;
+      }
+    }
+  }
+
+ private:
+  struct TSlot {
+    std::atomic<std::uint32_t> Sequence{0};
+    std::atomic<void*> Data{nullptr};
+    std::atomic<typename Ev::TCode> Code{nullptr};
+  };
+  TSlot FSlots[2];
+  std::atomic<unsigned> FCurrent{0};
+};
 
 // ---------------------------------------------------------------------------
 // Event types (Sender first where the event has one)
@@ -269,12 +315,21 @@ class TCustomVSTModule : public TDataModule {
   void SetOnProcessReplacing(TProcessAudioEvent e);
   void SetOnProcessDoubleReplacing(TProcessDoubleEvent e);
   void SetProcessingMode(TProcessingMode mode);
+  // The events as last published, whole on any thread. The plain fields
+  // (OnProcess, ProcessHandler, ...) are the writers' record: read them only
+  // where no writer can run at the same time.
+  TProcessAudioEvent GetOnProcess() const noexcept { return FLiveOnProcess.Load(); }
+  TProcessAudioEvent GetOnProcessReplacing() const noexcept { return FLiveOnProcessReplacing.Load(); }
+  TProcessDoubleEvent GetOnProcessDoubleReplacing() const noexcept { return FLiveOnProcessDoubleReplacing.Load(); }
   // Handlers the mode installs.
   void ProcessCopy(float** inputs, float** outputs, std::int32_t sampleFrames);
   void ProcessMute(float** inputs, float** outputs, std::int32_t sampleFrames);
   void ProcessBlockSave(float** inputs, float** outputs, std::int32_t sampleFrames);
   void ProcessReplacingBlockSave(float** inputs, float** outputs, std::int32_t sampleFrames);
   void ProcessDoubleReplacingBlockSave(double** inputs, double** outputs, std::int32_t sampleFrames);
+  // The double path's handlers in pmCopy and pmMute.
+  void ProcessCopyDouble(double** inputs, double** outputs, std::int32_t sampleFrames);
+  void ProcessMuteDouble(double** inputs, double** outputs, std::int32_t sampleFrames);
 
   // Writer of KeysRequired: stores, then asks the host to update its display.
   void SetKeysRequired(bool value);
@@ -318,6 +373,14 @@ class TCustomVSTModule : public TDataModule {
   TOnDispatcherEvent OnDispatcher;
   TProcessingMode ProcessingMode = pmNormal;
   TArrayOfSingleArray BlockInBuffers, BlockOutBuffers;
+  // The double path's own block buffers, prepared and released with the
+  // single ones. Both paths share BlockPosition and form one stream: when a
+  // host switches precision on an instance, the first call of the other
+  // precision takes the kept input and the pending output over from the
+  // buffers of the last one (widened exactly, or rounded to 32 bits), so
+  // positions, hop and delay run on unbroken and no buffer is read that the
+  // other path left stale. Calls of both precisions must not overlap in time.
+  TArrayOfDoubleArray BlockInBuffersDouble, BlockOutBuffersDouble;
   std::int32_t BlockPosition = 0;
   std::int32_t BlockModeSize = 1024;
   std::int32_t BlockModeOverlap = 0;
@@ -367,6 +430,24 @@ class TCustomVSTModule : public TDataModule {
   // Frees the open editor form (DVSTModule_Editor.cpp, where the form class is known).
   void FreeEditorForm() noexcept;
 
+  // Processing (DVSTModule_Process.cpp).
+  void SelectProcessHandlers();   // from ProcessingMode and the events; FHandlerLock held
+  void FlushOutgoingEvents();
+  void HandBlockStateTo(bool toDouble) noexcept;
+
+  // What the processing calls read. The writers (any thread, serialised by
+  // FHandlerLock, which processing never takes) keep the plain fields above
+  // as their own record and publish each handler and event here whole.
+  // Only the event swaps are safe against a running process call; mode,
+  // block geometry and channel counts reallocate the buffers and must not
+  // change while one runs.
+  std::mutex FHandlerLock;
+  TSharedEvent<TProcessAudioEvent> FLiveProcessHandler, FLiveOnProcess;
+  TSharedEvent<TProcessAudioEvent> FLiveProcessReplacingHandler, FLiveOnProcessReplacing;
+  TSharedEvent<TProcessDoubleEvent> FLiveProcessDoubleReplacingHandler, FLiveOnProcessDoubleReplacing;
+  bool FBlockStateInDouble = false;        // which buffer set holds the stream (see BlockInBuffersDouble)
+  TArrayOfSingleArray FAccumulateBuffers;  // Process's zeroed outputs, grown only, never shrunk
+
   std::array<TVstMidiEvent*, kOutgoingMidiRecords> FMidiRecords{};
 };
 
@@ -408,6 +489,8 @@ class TVSTModule : public TCustomVSTModule {
   TCustomVstPrograms& GetPrograms() { return *Programs; }
   TCustomVstParameterProperties& GetParameterProperties() { return *ParameterProperties; }
   TCustomVstShellPlugins& GetShellPlugins() { return *ShellPlugins; }
+  // The collection getter above must not hide the parameter-properties request.
+  using TCustomVSTModule::GetParameterProperties;
 
   const TClassInfo& ClassInfo() const override;
   static const TClassInfo& StaticClassInfo();

@@ -2,7 +2,12 @@
 // between units and the host's 0..1, setting and reading values, the texts.
 #include "framework/DVSTParameters.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "framework/DVSTPrograms.h"
+#include "platform/SysUtils.h"
 
 namespace vornel {
 
@@ -55,13 +60,28 @@ void TCustomVstParameterProperty::SetUnits(const std::string& units) { FUnits = 
 void TCustomVstParameterProperty::SetShortLabel(const std::string& label) { FShortLabel = label.substr(0, 7); }
 
 float TCustomVstParameterProperty::Smooth(float x) {
-  // TODO: not built yet
-  return x;
+  using L = long double;
+  // Factor 1 passes the value through exactly. A stage that holds an
+  // infinity or a NaN (a host once sent one) restarts from the new value
+  // instead of staying poisoned for every later request.
+  if (SmoothingFactor == 1.0f || !std::isfinite(SmoothStage1))
+    SmoothStage1 = x;
+  else
+    SmoothStage1 = static_cast<float>(L(SmoothStage1) + (L(x) - L(SmoothStage1)) * L(SmoothingFactor));
+  if (SmoothingFactor == 1.0f || !std::isfinite(SmoothStage2))
+    SmoothStage2 = SmoothStage1;
+  else
+    SmoothStage2 =
+        static_cast<float>(L(SmoothStage2) + (L(SmoothStage1) - L(SmoothStage2)) * L(SmoothingFactor));
+  return SmoothStage2;
 }
 
 void TCustomVstParameterProperty::AssignTo(TPersistent& dest) const {
-  // TODO: not built yet (cannot assign, as into anything else)
-  TCollectionItem::AssignTo(dest);
+  if (auto* other = dynamic_cast<TCustomVstParameterProperty*>(&dest)) {
+    other->SetDisplayName(FDisplayName);
+    return;
+  }
+  TCollectionItem::AssignTo(dest);  // cannot assign
 }
 
 const TClassInfo& TCustomVstParameterProperty::StaticClassInfo() {
@@ -120,42 +140,168 @@ const TClassInfo& TCustomVstParameterProperties::ClassInfo() const { return Stat
 
 // ---------------------------------------------------------------- module operations
 
-void TCustomVSTModule::SetParameter(std::int32_t, float) {
-  // TODO: not built yet
+namespace {
+
+// The values SetParameter writes and GetParameter reads: the current
+// program's while there is one, the module's own otherwise. The index is
+// checked against the array itself so that a broken count cannot reach
+// past its end.
+TSingleArray& ValuesFor(TCustomVSTModule& module, std::int32_t Index) {
+  TSingleArray& values = module.numPrograms() > 0 && module.CurrentProgram >= 0
+                             ? module.Programs->GetItem(module.CurrentProgram)->ParameterValues
+                             : module.ParameterValues;
+  if (Index < 0 || Index >= module.numParams() || Index >= values.Length()) throw Exception("Index out of bounds");
+  return values;
 }
 
-float TCustomVSTModule::GetParameter(std::int32_t) {
-  // TODO: not built yet
-  return 0.0f;
+// Host texts are zero-terminated and cut to the request's limit.
+void WriteHostText(char* Text, const std::string& text, std::size_t limit) {
+  if (!Text) return;
+  const std::size_t n = std::min(text.size(), limit);
+  std::memcpy(Text, text.data(), n);
+  Text[n] = '\0';
 }
 
-void TCustomVSTModule::SetParameterAutomated(std::int32_t, float) {
-  // TODO: not built yet
+bool IsParameter(const TCustomVSTModule& module, std::int32_t Index) {
+  return Index >= 0 && Index < module.numParams() && module.ParameterProperties &&
+         Index < module.ParameterProperties->Count();
 }
 
-float TCustomVSTModule::UnitsToNormalized(std::int32_t, float) {
-  // TODO: not built yet
-  return 0.0f;
+}  // namespace
+
+void TCustomVSTModule::SetParameter(std::int32_t Index, float Value) {
+  // A call made while another runs (from a change handler, or from another
+  // thread) is dropped whole.
+  if (SettingParameter) return;
+  SettingParameter = true;
+  struct TGuard {
+    bool& Flag;
+    ~TGuard() { Flag = false; }
+  } guard{SettingParameter};
+
+  if (Index < 0 || Index >= numParams()) throw Exception("Index out of bounds");
+  TCustomVstParameterProperty* item = ParameterProperties->GetItem(Index);
+
+  if (GetFlags().Contains(effFlagsProgramChunks)) {
+    // The module keeps its values itself: both handlers share one copy.
+    float value = Value;
+    if (item->OnParameterChange.Assigned()) item->OnParameterChange(this, Index, value);
+    if (OnParameterChange.Assigned()) OnParameterChange(this, Index, value);
+  } else {
+    // The handlers get the stored element itself, so what the first one
+    // writes is seen by the second and stays stored. The element is looked
+    // up again for the second, in case the first resized the array.
+    TSingleArray& values = ValuesFor(*this, Index);
+    values[Index] = Value;
+    if (item->OnParameterChange.Assigned()) item->OnParameterChange(this, Index, values[Index]);
+    if (OnParameterChange.Assigned()) {
+      if (Index >= values.Length()) throw Exception("Index out of bounds");
+      OnParameterChange(this, Index, values[Index]);
+    }
+  }
+  EditorNeedsUpdate = true;
 }
 
-float TCustomVSTModule::NormalizedToUnits(std::int32_t, float) {
-  // TODO: not built yet
-  return 0.0f;
+float TCustomVSTModule::GetParameter(std::int32_t Index) {
+  if (GetFlags().Contains(effFlagsProgramChunks))
+    return OnGetChunkParameter.Assigned() ? OnGetChunkParameter(this, Index) : 0.0f;
+  return ValuesFor(*this, Index)[Index];
 }
 
-void TCustomVSTModule::GetParamLabel(std::int32_t, char* Text) {
-  // TODO: not built yet
-  if (Text) Text[0] = '\0';
+void TCustomVSTModule::SetParameterAutomated(std::int32_t Index, float Value) {
+  if (Index >= numParams()) return;
+  SetParameter(Index, Value);
+  // The host hears of the value asked for, even when a handler stored
+  // another one or the call was dropped as re-entrant.
+  if (ParameterProperties->GetItem(Index)->CanBeAutomated && AudioMaster)
+    AudioMaster(&Effect, audioMasterAutomate, Index, 0, nullptr, UnitsToNormalized(Index, Value));
 }
 
-void TCustomVSTModule::GetParamDisplay(std::int32_t, char* Text) {
-  // TODO: not built yet
-  if (Text) Text[0] = '\0';
+// The curves work in extended precision; every step the description names
+// is rounded to single precision, as the host will see it.
+float TCustomVSTModule::UnitsToNormalized(std::int32_t Index, float Value) {
+  using L = long double;
+  const TCustomVstParameterProperty& p = *ParameterProperties->GetItem(Index);
+  const L cf = p.CurveFactor;
+  float f = static_cast<float>((L(Value) - L(p.Min)) / (L(p.Max) - L(p.Min)));
+  switch (p.Curve) {
+    case ctLogarithmic:
+      f = static_cast<float>(std::log(cf * L(f) + 1) / std::log(cf + 1));
+      break;
+    case ctExponential:
+      f = static_cast<float>((std::exp(L(f) * std::log(cf + 1)) - 1) / cf);
+      break;
+    case ctFrequencyScale:
+      if (p.Min != 0) {
+        const L r = L(p.Max) / L(p.Min);
+        f = static_cast<float>(std::log(L(f) * r + 1) / std::log(r));
+      } else {
+        f = static_cast<float>(std::log(L(f) * L(p.Max) + 1) / std::log(L(p.Max)));
+      }
+      break;
+    case ctLinear:
+    default:
+      break;
+  }
+  // Degenerate ranges and logarithms of non-positive numbers end here.
+  if (std::isnan(f) || f < 0.0f) return 0.0f;
+  if (f > 1.0f) return 1.0f;
+  return f;
 }
 
-void TCustomVSTModule::GetParamName(std::int32_t, char* Text) {
-  // TODO: not built yet
-  if (Text) Text[0] = '\0';
+float TCustomVSTModule::NormalizedToUnits(std::int32_t Index, float Value) {
+  using L = long double;
+  TCustomVstParameterProperty& p = *ParameterProperties->GetItem(Index);
+  const L cf = p.CurveFactor;
+  float v;
+  switch (p.Curve) {
+    case ctLogarithmic:
+      v = static_cast<float>((std::exp(std::log(cf + 1) * L(Value)) - 1) / cf);
+      break;
+    case ctExponential:
+      v = static_cast<float>(std::log(cf * L(Value) + 1) / std::log(cf + 1));
+      break;
+    case ctFrequencyScale: {
+      // The inverse of the units-to-normalized direction, so that a value
+      // the host reads back sets the same value again.
+      const L r = p.Min != 0 ? L(p.Max) / L(p.Min) : L(p.Max);
+      v = static_cast<float>((std::exp(L(Value) * std::log(r)) - 1) / r);
+      break;
+    }
+    case ctLinear:
+    default:
+      v = Value;
+      break;
+  }
+  // Not limited: a host value outside 0..1 gives units outside Min..Max.
+  const float x = static_cast<float>(L(p.Min) + (L(p.Max) - L(p.Min)) * L(v));
+  return p.Smooth(x);
+}
+
+void TCustomVSTModule::GetParamLabel(std::int32_t Index, char* Text) {
+  std::string text = "undefined";
+  if (IsParameter(*this, Index)) {
+    TCustomVstParameterProperty* item = ParameterProperties->GetItem(Index);
+    text = item->Units();
+    if (item->OnCustomParameterLabel.Assigned()) item->OnCustomParameterLabel(this, Index, text);
+  }
+  WriteHostText(Text, text, kVstMaxParamStrLen);
+}
+
+void TCustomVSTModule::GetParamDisplay(std::int32_t Index, char* Text) {
+  std::string text = "undefined";
+  if (IsParameter(*this, Index)) {
+    TCustomVstParameterProperty* item = ParameterProperties->GetItem(Index);
+    text = FloatToStr(static_cast<long double>(GetParameter(Index)));
+    if (item->OnCustomParameterDisplay.Assigned()) item->OnCustomParameterDisplay(this, Index, text);
+  }
+  WriteHostText(Text, text, kVstMaxParamStrLen);
+}
+
+void TCustomVSTModule::GetParamName(std::int32_t Index, char* Text) {
+  const std::string text = IsParameter(*this, Index) ? ParameterProperties->GetItem(Index)->GetDisplayName()
+                                                     : std::string("undefined");
+  WriteHostText(Text, text, kVstMaxParamStrLen);
 }
 
 }  // namespace vornel

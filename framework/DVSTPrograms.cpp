@@ -1,7 +1,14 @@
 // Programs and chunks, and the closing steps of reading the module's settings.
 #include "framework/DVSTPrograms.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "framework/DVSTParameters.h"
+#include "platform/SysUtils.h"
 
 namespace vornel {
 
@@ -47,8 +54,18 @@ float TCustomVstProgram::GetParameter(std::int32_t Index) {
 }
 
 void TCustomVstProgram::AssignTo(TPersistent& dest) const {
-  // TODO: not built yet (cannot assign, as into anything else)
-  TCollectionItem::AssignTo(dest);
+  auto* other = dynamic_cast<TCustomVstProgram*>(&dest);
+  if (!other) {
+    TCollectionItem::AssignTo(dest);  // cannot assign
+    return;
+  }
+  // Values through the checked accessors on both sides; chunk and events stay.
+  auto& self = const_cast<TCustomVstProgram&>(*this);
+  if (ParameterValues.Length() > 0) {
+    other->ParameterValues.SetLength(ParameterValues.Length());
+    for (int i = 0; i < ParameterValues.Length(); ++i) other->SetParameter(i, self.GetParameter(i));
+  }
+  other->SetDisplayName(FDisplayName);
 }
 
 const TClassInfo& TCustomVstProgram::StaticClassInfo() {
@@ -116,14 +133,131 @@ std::string TCustomVSTModule::GetCurrentProgramName() {
   return {};
 }
 
-std::int32_t TCustomVSTModule::GetChunk(void*&, bool) {
-  // TODO: not built yet
-  return 0;
+// ---------------------------------------------------------------- chunks
+//
+// A program chunk is the current program's ChunkData as it stands. A bank
+// chunk is, for every program in index order, a 32-bit little-endian length
+// and that many bytes; no header, no count, no padding.
+
+namespace {
+
+bool HasCurrentProgram(const TCustomVSTModule& module) {
+  return module.CurrentProgram >= 0 && module.CurrentProgram < module.numPrograms() &&
+         module.CurrentProgram < module.Programs->Count();
 }
 
-std::int32_t TCustomVSTModule::SetChunk(void*, std::int32_t, bool) {
-  // TODO: not built yet
-  return 0;
+// The host takes the answer as a 32-bit byte count.
+std::int32_t ChunkSize(TMemoryStream& stream) {
+  const std::int64_t size = stream.Size();
+  if (size > INT32_MAX) throw EWriteError("Chunk too large for the host");
+  return static_cast<std::int32_t>(size);
+}
+
+void AppendLength(TMemoryStream& stream, std::int32_t length) {
+  const auto u = static_cast<std::uint32_t>(length);
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+                                 static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 24)};
+  stream.WriteBuffer(bytes, 4);
+}
+
+std::int32_t ReadLength(const std::uint8_t* at) {
+  const std::uint32_t u = std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 |
+                          std::uint32_t(at[3]) << 24;
+  return static_cast<std::int32_t>(u);
+}
+
+struct TRecord {
+  std::size_t Offset;
+  std::size_t Length;
+};
+
+// Checks a whole bank before anything is loaded: exactly `count` records,
+// each length field and each body inside the bytes the host handed over,
+// no negative lengths and nothing left over. Refused banks raise EReadError.
+std::vector<TRecord> SplitBank(const std::vector<std::uint8_t>& bank, int count) {
+  std::vector<TRecord> records;
+  records.reserve(static_cast<std::size_t>(count));
+  std::size_t at = 0;
+  for (int i = 0; i < count; ++i) {
+    if (bank.size() - at < 4)
+      throw EReadError(Format("Bank chunk truncated: no length for program %d of %d", i, count));
+    const std::int32_t length = ReadLength(bank.data() + at);
+    at += 4;
+    if (length < 0) throw EReadError(Format("Bank chunk invalid: negative length for program %d", i));
+    if (static_cast<std::size_t>(length) > bank.size() - at)
+      throw EReadError(Format("Bank chunk truncated: program %d needs %d bytes, %d left", i, length,
+                              static_cast<int>(bank.size() - at)));
+    records.push_back({at, static_cast<std::size_t>(length)});
+    at += static_cast<std::size_t>(length);
+  }
+  if (at != bank.size())
+    throw EReadError(Format("Bank chunk invalid: %d bytes after the last program", static_cast<int>(bank.size() - at)));
+  return records;
+}
+
+void LoadInto(TMemoryStream& stream, const std::uint8_t* bytes, std::size_t count) {
+  stream.Clear();
+  if (count) stream.WriteBuffer(bytes, static_cast<std::int64_t>(count));
+  stream.SetPosition(0);
+}
+
+}  // namespace
+
+std::int32_t TCustomVSTModule::GetChunk(void*& Data, bool isPreset) {
+  Data = nullptr;
+  if (numPrograms() <= 0) return 0;  // no program, no chunk
+  if (isPreset) {
+    if (!HasCurrentProgram(*this)) return 0;
+    TCustomVstProgram* program = Programs->GetItem(CurrentProgram);
+    program->ChunkData->SetPosition(0);
+    if (program->OnStoreChunk.Assigned()) program->OnStoreChunk(program, CurrentProgram, true);
+    const std::int32_t size = ChunkSize(*program->ChunkData);
+    Data = size ? program->ChunkData->Memory() : nullptr;
+    return size;
+  }
+  BankChunkData->Clear();
+  for (int i = 0; i < numPrograms(); ++i) {
+    TCustomVstProgram* program = Programs->GetItem(i);
+    program->ChunkData->SetPosition(0);
+    if (program->OnStoreChunk.Assigned()) program->OnStoreChunk(program, i, false);
+    const std::int32_t size = ChunkSize(*program->ChunkData);
+    AppendLength(*BankChunkData, size);
+    if (size) BankChunkData->WriteBuffer(program->ChunkData->Memory(), size);
+  }
+  const std::int32_t size = ChunkSize(*BankChunkData);
+  Data = size ? BankChunkData->Memory() : nullptr;
+  return size;
+}
+
+std::int32_t TCustomVSTModule::SetChunk(void* Data, std::int32_t ByteSize, bool isPreset) {
+  if (numPrograms() <= 0) return 0;  // nowhere to load a chunk
+  if (ByteSize < 0) throw EReadError(Format("Chunk refused: negative size %d", ByteSize));
+  if (!Data && ByteSize > 0) throw EReadError("Chunk refused: no data");
+  // A copy first: the host may hand back the very memory GetChunk lent it,
+  // which loading (or a chunk handler) frees or rewrites.
+  const auto* first = static_cast<const std::uint8_t*>(Data);
+  const std::vector<std::uint8_t> bytes(first, first + ByteSize);
+
+  if (isPreset) {
+    if (!HasCurrentProgram(*this)) throw EReadError("Chunk refused: no current program");
+    TCustomVstProgram* program = Programs->GetItem(CurrentProgram);
+    LoadInto(*program->ChunkData, bytes.data(), bytes.size());
+    if (program->OnLoadChunk.Assigned()) program->OnLoadChunk(program, CurrentProgram, true);
+  } else {
+    const int count = std::min(numPrograms(), Programs->Count());
+    const std::vector<TRecord> records = SplitBank(bytes, count);
+    for (int i = 0; i < count; ++i) {
+      TCustomVstProgram* program = Programs->GetItem(i);
+      LoadInto(*program->ChunkData, bytes.data() + records[i].Offset, records[i].Length);
+      if (program->OnLoadChunk.Assigned()) program->OnLoadChunk(program, i, false);
+    }
+    if (HasCurrentProgram(*this)) {
+      TCustomVstProgram* program = Programs->GetItem(CurrentProgram);
+      if (program->OnLoadChunk.Assigned()) program->OnLoadChunk(program, CurrentProgram, false);
+    }
+  }
+  EditorNeedsUpdate = true;
+  return ByteSize;
 }
 
 void TCustomVSTModule::ReadState(TSettingsReader& reader, const TSettingsObject& object) {

@@ -1,10 +1,13 @@
 // Shell sub-plug-ins and the answer to the host's next-plug-in request.
 #include "framework/DVSTShellPlugins.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vornel {
 
 TCustomVstShellPlugin::TCustomVstShellPlugin(TCollection* collection) : TCollectionItem(collection) {
-  FDisplayName = "Init";
+  FDisplayName = "Init";  // directly, not through the writer
   auto* plugins = dynamic_cast<TCustomVstShellPlugins*>(collection);
   VSTModule = plugins ? plugins->VSTModule : nullptr;
 }
@@ -16,14 +19,18 @@ void TCustomVstShellPlugin::SetDisplayName(const std::string& name) { FDisplayNa
 std::string TCustomVstShellPlugin::GetUniqueID() const { return UnpackFourChars(UniqueID); }
 
 void TCustomVstShellPlugin::SetUniqueID(const std::string& id) {
-  // Missing characters pack as zero bytes.
+  // Missing characters pack as zero bytes; characters past the fourth are ignored.
   char c[4] = {0, 0, 0, 0};
   for (std::size_t i = 0; i < 4 && i < id.size(); ++i) c[i] = id[i];
   UniqueID = PackFourChars(c[0], c[1], c[2], c[3]);
 }
 
 void TCustomVstShellPlugin::AssignTo(TPersistent& dest) const {
-  // TODO: not built yet (cannot assign, as into anything else)
+  // A copy carries the name alone.
+  if (auto* plugin = dynamic_cast<TCustomVstShellPlugin*>(&dest)) {
+    plugin->SetDisplayName(FDisplayName);
+    return;
+  }
   TCollectionItem::AssignTo(dest);
 }
 
@@ -59,9 +66,23 @@ const TClassInfo& TCustomVstShellPlugins::StaticClassInfo() {
 }
 const TClassInfo& TCustomVstShellPlugins::ClassInfo() const { return StaticClassInfo(); }
 
-std::int32_t TCustomVSTModule::ShellGetNextPlugin(char*) {
-  // TODO: not built yet
-  return 0;
+// Answers effShellGetNextPlugin: the next sub-plug-in's identifier with its
+// name in the host's buffer, then 0 once after the last, starting over.
+std::int32_t TCustomVSTModule::ShellGetNextPlugin(char* name) {
+  const int count = ShellPlugins ? ShellPlugins->Count() : 0;
+  if (ShellPluginIndex < 0 || ShellPluginIndex >= count) {
+    ShellPluginIndex = 0;
+    return 0;
+  }
+  const TCustomVstShellPlugin* plugin = ShellPlugins->GetItem(ShellPluginIndex);
+  if (name) {
+    const std::string text = plugin->GetDisplayName();
+    const std::size_t n = std::min<std::size_t>(text.size(), kVstMaxNameLen - 1);
+    std::memcpy(name, text.data(), n);
+    name[n] = '\0';
+  }
+  ++ShellPluginIndex;
+  return plugin->UniqueID;
 }
 
 }  // namespace vornel

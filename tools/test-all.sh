@@ -54,6 +54,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 TSAN_OPTIONS=halt_on_error=1 configure_and_test linux-tsan -DVORNEL_TSAN=ON
 
+# The chunk and bank readers under libFuzzer (clang), for a bounded time.
+bash "$root/tools/run-fuzz.sh" "$build/fuzz" "${VORNEL_FUZZ_SECONDS:-60}"
+
 # Wine: a private prefix made by this run, no debug chatter, a virtual display
 # for the tests that open windows.
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
