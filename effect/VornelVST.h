@@ -1,0 +1,147 @@
+// The Vornel band-pass effect: a linear-phase FIR filter designed by frequency
+// sampling from two band edges and applied by overlap-save on the module's
+// 4096-sample blocks, with a cross-fade after a change and a soft bypass of
+// matching latency.
+//
+//   VornelVST.cpp          the module: creation, open/close, parameter,
+//                          sample-rate, bypass and resume handling
+//   VornelVST_Design.cpp   DesignFilter, DesignFilterDouble, MultiplySpectra
+//   VornelVST_Process.cpp  the normal, filter-change and bypass handlers in
+//                          both precisions
+//
+// Threads: the process handlers (and the designs they run) execute on the
+// thread that processes audio; the Low, High and program handlers on whatever
+// thread sets a parameter, concurrently with processing. Everything those two
+// share is atomic. Which handler set runs is decided by an atomic selection
+// per precision that every process handler reads when its block starts; the
+// module's three processing events follow the selection, but two threads
+// swapping them at once could leave them a step behind, and the selection,
+// checked against a count of changes, is what keeps a change from being
+// lost.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "fft/DFFTRD.h"
+#include "fft/DFFTRS.h"
+#include "framework/DDSPBase.h"
+#include "framework/DVSTModule.h"
+
+namespace vornel {
+
+// Signal := Signal x Filter, bin by bin, for two PackedRealSpectrum arrays of
+// 2 * Half values (Half >= 2): DC and Nyquist as reals, every other bin as a
+// complex product. Filter is only read. Allocates nothing.
+void MultiplySpectra(const float* Filter, float* Signal, int Half) noexcept;
+void MultiplySpectra(const double* Filter, double* Signal, int Half) noexcept;
+
+// The three sets of processing handlers the effect switches among.
+enum class TVornelHandlerSet : std::uint8_t { Normal, FilterChange, Bypass };
+
+class TVornelModule : public TVSTModule {
+ public:
+  // Only for TVSTModule::Create<TVornelModule>, which reads the settings.
+  explicit TVornelModule(TComponent* owner);
+  ~TVornelModule() override;
+
+  // ---- handlers bound by the settings
+  void VST2ModuleCreate(TObject* Sender);
+  void VST2ModuleDestroy(TObject* Sender);
+  void VST2ModuleOpen(TObject* Sender);
+  void VST2ModuleClose(TObject* Sender);
+  void VST2ModuleInitialize(TObject* Sender);
+  void VST2ModuleResume(TObject* Sender);
+  void VST_EditOpen(TObject* Sender, TForm*& GUI);
+  void VST2ModuleParameterChange(TObject* Sender, std::int32_t Index, float& Value);
+  void VornelModuleParameterProperties0ParameterChange(TObject* Sender, std::int32_t Index, float& Value);
+  void VornelModuleParameterProperties1ParameterChange(TObject* Sender, std::int32_t Index, float& Value);
+  void VST2ModuleSampleRateChange(TObject* Sender, float SampleRate);
+  void VST2ModuleSoftBypass(TObject* Sender, bool onOff);
+
+  // ---- processing handlers (blocks of BlockModeSize samples per channel)
+  void VST2ModuleProcess(float** inputs, float** outputs, std::int32_t sampleframes);
+  void VST2ModuleProcessFilterChange(float** inputs, float** outputs, std::int32_t sampleframes);
+  void VST2ModuleProcessBypass(float** inputs, float** outputs, std::int32_t sampleframes);
+  void VSTModuleProcessDoubleReplacing(double** inputs, double** outputs, std::int32_t sampleframes);
+  void VSTModuleProcessDoubleReplacingFilterChange(double** inputs, double** outputs, std::int32_t sampleframes);
+  void VSTModuleProcessDoubleReplacingBypass(double** inputs, double** outputs, std::int32_t sampleframes);
+
+  // ---- filter design (need the objects and arrays of an open plug-in)
+  void DesignFilter();
+  void DesignFilterDouble();
+
+  // The set the next single- or double-precision block runs.
+  TVornelHandlerSet SingleHandlerSet() const noexcept { return FSingleSet.load(); }
+  TVornelHandlerSet DoubleHandlerSet() const noexcept { return FDoubleSet.load(); }
+
+  const TClassInfo& ClassInfo() const override;
+  static const TClassInfo& StaticClassInfo();
+
+  // ---- fields, in declared order; the FFT objects exist and the arrays
+  // have BlockModeSize elements from the open request to the close request.
+  std::unique_ptr<TFFTRealSingle> BlockFFT;
+  std::unique_ptr<TFFTRealSingle> DesignFFT;
+  std::unique_ptr<TFFTRealDouble> BlockFFTDouble;
+  std::unique_ptr<TFFTRealDouble> DesignFFTDouble;
+  TSingleArray FilterSpectrum;
+  TSingleArray SignalSpectrum;
+  TSingleArray DesignSpectrum;
+  TSingleArray TimeBuffer;
+  TDoubleArray FilterSpectrumDouble;
+  TDoubleArray SignalSpectrumDouble;
+  TDoubleArray DesignSpectrumDouble;
+  TDoubleArray TimeBufferDouble;
+  // Band edges in bins of the design grid, and the grid's bins per Hz.
+  std::atomic<double> LowBin{0.0};
+  std::atomic<double> HighBin{0.0};
+  std::atomic<double> BinsPerHz{0.0};
+  // A parameter was set since the last design.
+  std::atomic<bool> ParametersChanged{false};
+
+ private:
+  // The fade of a filter-change block starts at this sample, whatever the overlap.
+  static constexpr int kFadeStart = 2048;
+
+  void ReleaseBuffers() noexcept;
+  // The Low and High handlers' bin rules.
+  double LowBinOf(float hz) const noexcept;
+  double HighBinOf(float hz) const noexcept;
+  // Records a change of the band edges and installs the filter-change set for
+  // both paths. Safe on any thread.
+  void BandChanged();
+  // Selects a set for both paths; Normal keeps a path in filter change while
+  // a change is still to be designed for it.
+  void SelectHandlerSet(TVornelHandlerSet set) noexcept;
+  // After a filter-change block of one path: back to normal unless a change
+  // arrived while the block ran (it is then designed by the next block).
+  static void FinishFilterChange(std::atomic<TVornelHandlerSet>& selection, const std::atomic<std::uint32_t>& designed,
+                                 const std::atomic<std::uint32_t>& changes) noexcept;
+  // Writes the module's three processing events to match the selection.
+  void InstallSelectedHandlers();
+
+  // The set a block of a path runs: the selection, or filter change while
+  // the path's filter lags behind the band edges.
+  TVornelHandlerSet BlockSet(const std::atomic<TVornelHandlerSet>& selection,
+                             const std::atomic<std::uint32_t>& designed) const noexcept;
+  void RunSingleBlock(float** inputs, float** outputs, std::int32_t sampleframes);
+  void RunDoubleBlock(double** inputs, double** outputs, std::int32_t sampleframes);
+  // Whether a block of this length can be processed now.
+  bool BlockFits(std::int32_t sampleframes) const noexcept;
+  std::int32_t ProcessedChannels() const noexcept;
+
+  // The last Low and High values the change handlers read, in Hz, for the
+  // sample-rate handler on the processing thread.
+  std::atomic<float> FLowHz{0.0f};
+  std::atomic<float> FHighHz{0.0f};
+  // Counts changes of the band edges; each path's design records the count
+  // it was made from, so a path knows whether its filter is current.
+  std::atomic<std::uint32_t> FChangeCount{0};
+  std::atomic<std::uint32_t> FDesignedCount{0};
+  std::atomic<std::uint32_t> FDesignedCountDouble{0};
+  std::atomic<TVornelHandlerSet> FSingleSet{TVornelHandlerSet::Normal};
+  std::atomic<TVornelHandlerSet> FDoubleSet{TVornelHandlerSet::Normal};
+};
+
+}  // namespace vornel
