@@ -81,6 +81,8 @@ int LanesOf(TFFTKernelSet Set) {
   return static_cast<int>((Set == fksAVX2 ? 32 : 16) / sizeof(T));
 }
 
+}  // namespace
+
 template <class T>
 TFastPlan<T> BuildFastPlan(int N, TFFTKernelSet Set) {
   TFastPlan<T> plan;
@@ -152,34 +154,19 @@ TFastPlan<T> BuildFastPlan(int N, TFFTKernelSet Set) {
   }
   L.Table = table;
   plan.KernelSet = Set;
-  return plan;
-}
-
-}  // namespace
-
-TFastPlan<float> BuildFastPlanSingle(int N, TFFTKernelSet Set) {
-  TFastPlan<float> plan = BuildFastPlan<float>(N, Set);
-  if (plan.KernelSet == fksSSE2) {
+  // Set is SSE2 or AVX2 here; the overloads of T are taken.
+  if (Set == fksSSE2) {
     plan.Forward = &ForwardSSE2;
     plan.Inverse = &InverseSSE2;
-  } else if (plan.KernelSet == fksAVX2) {
+  } else {
     plan.Forward = &ForwardAVX2;
     plan.Inverse = &InverseAVX2;
   }
   return plan;
 }
 
-TFastPlan<double> BuildFastPlanDouble(int N, TFFTKernelSet Set) {
-  TFastPlan<double> plan = BuildFastPlan<double>(N, Set);
-  if (plan.KernelSet == fksSSE2) {
-    plan.Forward = &ForwardSSE2;
-    plan.Inverse = &InverseSSE2;
-  } else if (plan.KernelSet == fksAVX2) {
-    plan.Forward = &ForwardAVX2;
-    plan.Inverse = &InverseAVX2;
-  }
-  return plan;
-}
+template TFastPlan<float> BuildFastPlan<float>(int N, TFFTKernelSet Set);
+template TFastPlan<double> BuildFastPlan<double>(int N, TFFTKernelSet Set);
 
 }  // namespace fftfast
 }  // namespace vornel

@@ -50,9 +50,9 @@ struct TFastPlan {
 
 // The plan of length N for the given set, or an empty plan (faithful) where
 // the set has no kernel for N. Computes its twiddles with the trigonometric
-// functions; may throw std::bad_alloc.
-TFastPlan<float> BuildFastPlanSingle(int N, TFFTKernelSet Set);
-TFastPlan<double> BuildFastPlanDouble(int N, TFFTKernelSet Set);
+// functions; may throw std::bad_alloc. Instantiated for float and double.
+template <class T>
+TFastPlan<T> BuildFastPlan(int N, TFFTKernelSet Set);
 
 }  // namespace fftfast
 }  // namespace vornel

@@ -9,9 +9,9 @@
 // the filter design of each precision is built on its own one.
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
-#include "fft/DFFTRD.h"
-#include "fft/DFFTRS.h"
+#include "fft/DFFTRealT.h"
 
 namespace vornel {
 
@@ -105,18 +105,28 @@ void Gaussian(T* x, int N) {
 // The flat-top step divides by N - 1; a single sample gets the value of t = 0.
 long double FlatTopStep(int N) { return N > 1 ? TwoPi / (N - 1) : 0.0L; }
 
+template <class T>
+constexpr bool IsSingle = std::is_same_v<T, float>;
+
+// The cosine sum each precision uses: method A with the angle step held in
+// TStep for the single precision, method B for the double.
+template <class TStep, class T>
+void CosineSumOfPrecision(T* x, int N, const TCoefficientsA& a, const TCoefficientsB& b) {
+  if constexpr (IsSingle<T>)
+    CosineSumA(x, N, a, static_cast<TStep>(TwoPi / N));
+  else
+    CosineSumB(x, N, b);
+}
+
 }  // namespace
 
-// ---- single precision --------------------------------------------------
-
-void TFFTRealSingle::SetWindowMode(TWindowMode Value) {
+template <class T>
+void TFFTRealT<T>::SetWindowMode(TWindowMode Value) {
   static constexpr TWindowRoutine Routines[RoutineModes] = {
-      &TFFTRealSingle::WindowRectangular, &TFFTRealSingle::WindowBartlett,
-      &TFFTRealSingle::WindowHanning,     &TFFTRealSingle::WindowHamming,
-      &TFFTRealSingle::WindowGaussian,    &TFFTRealSingle::WindowBlackman,
-      &TFFTRealSingle::WindowBlackmanHarris, &TFFTRealSingle::WindowFlatTop,
-      &TFFTRealSingle::WindowWelch,       &TFFTRealSingle::WindowAlbrecht2T,
-      &TFFTRealSingle::WindowAlbrecht3T,  &TFFTRealSingle::WindowAlbrecht4T};
+      &TFFTRealT::WindowRectangular, &TFFTRealT::WindowBartlett,       &TFFTRealT::WindowHanning,
+      &TFFTRealT::WindowHamming,     &TFFTRealT::WindowGaussian,       &TFFTRealT::WindowBlackman,
+      &TFFTRealT::WindowBlackmanHarris, &TFFTRealT::WindowFlatTop,     &TFFTRealT::WindowWelch,
+      &TFFTRealT::WindowAlbrecht2T,  &TFFTRealT::WindowAlbrecht3T,     &TFFTRealT::WindowAlbrecht4T};
   TFFTReal::SetWindowMode(Value);
   if (Value < RoutineModes) {
     FWindowFunction = Routines[Value];
@@ -124,84 +134,89 @@ void TFFTRealSingle::SetWindowMode(TWindowMode Value) {
   }
 }
 
-void TFFTRealSingle::WindowRectangular(float*) {}
-void TFFTRealSingle::WindowBartlett(float* Data) { Bartlett(Data, FFFTLength, FFFTLengthHalf); }
-void TFFTRealSingle::WindowHanning(float* Data) {
-  CosineSumA(Data, FFFTLength, HanningA, static_cast<double>(TwoPi / FFFTLength));
-}
-void TFFTRealSingle::WindowHamming(float* Data) {
-  CosineSumA(Data, FFFTLength, HammingA, static_cast<float>(TwoPi / FFFTLength));
-}
-void TFFTRealSingle::WindowGaussian(float* Data) { Gaussian(Data, FFFTLength); }
-void TFFTRealSingle::WindowBlackman(float* Data) {
-  CosineSumA(Data, FFFTLength, BlackmanA, static_cast<double>(TwoPi / FFFTLength));
-}
-void TFFTRealSingle::WindowBlackmanHarris(float* Data) {
-  CosineSumA(Data, FFFTLength, BlackmanHarrisA, static_cast<double>(TwoPi / FFFTLength));
-}
-void TFFTRealSingle::WindowFlatTop(float* Data) {
-  // i s and i (2 s) with s a Single: 2 s is exact, so this is (k i) s.
-  CosineSumA(Data, FFFTLength, FlatTopA, static_cast<float>(FlatTopStep(FFFTLength)));
-}
-void TFFTRealSingle::WindowWelch(float* Data) {
-  // Symmetric about the middle pair; with an odd N the last sample is left.
-  const int N = FFFTLength, h = N / 2;
-  const float g = static_cast<float>(4.0L / static_cast<long double>(static_cast<std::int64_t>(N) * N));
-  for (int i = 0; i < h; ++i) {
-    const long double w = 1.0L - static_cast<long double>(static_cast<std::int64_t>(i) * i) * g;
-    Data[h + i] = static_cast<float>(Data[h + i] * w);
-    Data[h - 1 - i] = static_cast<float>(Data[h - 1 - i] * w);
-  }
-}
-void TFFTRealSingle::WindowAlbrecht2T(float* Data) { CosineSumB(Data, FFFTLength, Albrecht2TB); }
-void TFFTRealSingle::WindowAlbrecht3T(float* Data) { CosineSumB(Data, FFFTLength, Albrecht3TB); }
-void TFFTRealSingle::WindowAlbrecht4T(float* Data) { CosineSumB(Data, FFFTLength, Albrecht4TB); }
+// ---- the same in both precisions -------------------------------------------
 
-// ---- double precision --------------------------------------------------
-
-void TFFTRealDouble::SetWindowMode(TWindowMode Value) {
-  static constexpr TWindowRoutine Routines[RoutineModes] = {
-      &TFFTRealDouble::WindowRectangular, &TFFTRealDouble::WindowBartlett,
-      &TFFTRealDouble::WindowHanning,     &TFFTRealDouble::WindowHamming,
-      &TFFTRealDouble::WindowGaussian,    &TFFTRealDouble::WindowBlackman,
-      &TFFTRealDouble::WindowBlackmanHarris, &TFFTRealDouble::WindowFlatTop,
-      &TFFTRealDouble::WindowWelch,       &TFFTRealDouble::WindowAlbrecht2T,
-      &TFFTRealDouble::WindowAlbrecht3T,  &TFFTRealDouble::WindowAlbrecht4T};
-  TFFTReal::SetWindowMode(Value);
-  if (Value < RoutineModes) {
-    FWindowFunction = Routines[Value];
-    FWindowFactor = WindowFactors[Value];
-  }
+template <class T>
+void TFFTRealT<T>::WindowRectangular(T*) {}
+template <class T>
+void TFFTRealT<T>::WindowBartlett(T* Data) {
+  Bartlett(Data, FFFTLength, FFFTLengthHalf);
+}
+template <class T>
+void TFFTRealT<T>::WindowGaussian(T* Data) {
+  Gaussian(Data, FFFTLength);
+}
+template <class T>
+void TFFTRealT<T>::WindowAlbrecht2T(T* Data) {
+  CosineSumB(Data, FFFTLength, Albrecht2TB);
+}
+template <class T>
+void TFFTRealT<T>::WindowAlbrecht3T(T* Data) {
+  CosineSumB(Data, FFFTLength, Albrecht3TB);
+}
+template <class T>
+void TFFTRealT<T>::WindowAlbrecht4T(T* Data) {
+  CosineSumB(Data, FFFTLength, Albrecht4TB);
 }
 
-void TFFTRealDouble::WindowRectangular(double*) {}
-void TFFTRealDouble::WindowBartlett(double* Data) { Bartlett(Data, FFFTLength, FFFTLengthHalf); }
-void TFFTRealDouble::WindowHanning(double* Data) { CosineSumB(Data, FFFTLength, HanningB); }
-void TFFTRealDouble::WindowHamming(double* Data) { CosineSumB(Data, FFFTLength, HammingB); }
-void TFFTRealDouble::WindowGaussian(double* Data) { Gaussian(Data, FFFTLength); }
-void TFFTRealDouble::WindowBlackman(double* Data) { CosineSumB(Data, FFFTLength, BlackmanB); }
-void TFFTRealDouble::WindowBlackmanHarris(double* Data) { CosineSumB(Data, FFFTLength, BlackmanHarrisB); }
-void TFFTRealDouble::WindowFlatTop(double* Data) {
+// ---- single: method A; double: method B, or a shape of its own -------------
+
+template <class T>
+void TFFTRealT<T>::WindowHanning(T* Data) {
+  CosineSumOfPrecision<double>(Data, FFFTLength, HanningA, HanningB);
+}
+template <class T>
+void TFFTRealT<T>::WindowHamming(T* Data) {
+  CosineSumOfPrecision<float>(Data, FFFTLength, HammingA, HammingB);
+}
+template <class T>
+void TFFTRealT<T>::WindowBlackman(T* Data) {
+  CosineSumOfPrecision<double>(Data, FFFTLength, BlackmanA, BlackmanB);
+}
+template <class T>
+void TFFTRealT<T>::WindowBlackmanHarris(T* Data) {
+  CosineSumOfPrecision<double>(Data, FFFTLength, BlackmanHarrisA, BlackmanHarrisB);
+}
+template <class T>
+void TFFTRealT<T>::WindowFlatTop(T* Data) {
   const int N = FFFTLength;
-  const double inv = N > 1 ? 1.0 / (N - 1) : 0.0;
-  for (int i = 0; i < N; ++i) {
-    const long double t1 = static_cast<long double>(i) * TwoPi * inv;
-    const long double t2 = static_cast<long double>(i) * (2 * TwoPi) * inv;
-    const long double w = FlatTopA.a0 - FlatTopA.a1 * std::cos(t1) + FlatTopA.a2 * std::cos(t2);
-    Data[i] = static_cast<double>(Data[i] * w);
+  if constexpr (IsSingle<T>) {
+    // i s and i (2 s) with s a Single: 2 s is exact, so this is (k i) s.
+    CosineSumA(Data, N, FlatTopA, static_cast<float>(FlatTopStep(N)));
+  } else {
+    const double inv = N > 1 ? 1.0 / (N - 1) : 0.0;
+    for (int i = 0; i < N; ++i) {
+      const long double t1 = static_cast<long double>(i) * TwoPi * inv;
+      const long double t2 = static_cast<long double>(i) * (2 * TwoPi) * inv;
+      const long double w = FlatTopA.a0 - FlatTopA.a1 * std::cos(t1) + FlatTopA.a2 * std::cos(t2);
+      Data[i] = static_cast<double>(Data[i] * w);
+    }
   }
 }
-void TFFTRealDouble::WindowWelch(double* Data) {
-  // Falls from 1 at the first sample: a different shape from the single one.
+template <class T>
+void TFFTRealT<T>::WindowWelch(T* Data) {
   const int N = FFFTLength;
-  const double g = 1.0 / static_cast<double>(static_cast<std::int64_t>(N) * N);
-  for (int i = 0; i < N; ++i) {
-    const long double w = 1.0L - static_cast<long double>(static_cast<std::int64_t>(i) * i) * g;
-    Data[i] = static_cast<double>(Data[i] * w);
+  if constexpr (IsSingle<T>) {
+    // Symmetric about the middle pair; with an odd N the last sample is left.
+    const int h = N / 2;
+    const float g = static_cast<float>(4.0L / static_cast<long double>(static_cast<std::int64_t>(N) * N));
+    for (int i = 0; i < h; ++i) {
+      const long double w = 1.0L - static_cast<long double>(static_cast<std::int64_t>(i) * i) * g;
+      Data[h + i] = static_cast<float>(Data[h + i] * w);
+      Data[h - 1 - i] = static_cast<float>(Data[h - 1 - i] * w);
+    }
+  } else {
+    // Falls from 1 at the first sample: a different shape from the single one.
+    const double g = 1.0 / static_cast<double>(static_cast<std::int64_t>(N) * N);
+    for (int i = 0; i < N; ++i) {
+      const long double w = 1.0L - static_cast<long double>(static_cast<std::int64_t>(i) * i) * g;
+      Data[i] = static_cast<double>(Data[i] * w);
+    }
   }
 }
-void TFFTRealDouble::WindowAlbrecht2T(double* Data) { CosineSumB(Data, FFFTLength, Albrecht2TB); }
-void TFFTRealDouble::WindowAlbrecht3T(double* Data) { CosineSumB(Data, FFFTLength, Albrecht3TB); }
-void TFFTRealDouble::WindowAlbrecht4T(double* Data) { CosineSumB(Data, FFFTLength, Albrecht4TB); }
+
+// SetWindowMode instantiates the routines it binds.
+template void TFFTRealT<float>::SetWindowMode(TWindowMode);
+template void TFFTRealT<double>::SetWindowMode(TWindowMode);
 
 }  // namespace vornel
