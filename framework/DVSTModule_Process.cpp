@@ -65,6 +65,17 @@ void BlockSave(T** inputs, T** outputs, std::int32_t S, TChannelSet<T>& in, TCha
   } while (pos < S);
 }
 
+// True when the host handed over an array with a channel for every one the
+// module has. A call without them is no block: nothing is read or written.
+template <class T>
+bool ChannelsGiven(T** channels, std::int32_t count) noexcept {
+  if (count <= 0) return true;
+  if (!channels) return false;
+  for (std::int32_t c = 0; c < count; ++c)
+    if (!channels[c]) return false;
+  return true;
+}
+
 template <class T>
 void CopyChannels(T** inputs, T** outputs, std::int32_t S, std::int32_t numIn, std::int32_t numOut) {
   const std::int32_t n = std::min(numIn, numOut);
@@ -91,6 +102,7 @@ void ConvertSet(const TChannelSet<From>& from, TChannelSet<To>& to) noexcept {
 // ---------------------------------------------------------------- process operations
 
 void TCustomVSTModule::Process(float** inputs, float** outputs, std::int32_t sampleFrames) {
+  if (!ChannelsGiven(inputs, numInputs()) || !ChannelsGiven(outputs, numOutputs())) return;
   const std::int32_t S = std::max<std::int32_t>(sampleFrames, 0);
   const std::int32_t numOut = std::max<std::int32_t>(numOutputs(), 0);
   // The handler writes into zeroed outputs that are then added; the set only
@@ -112,12 +124,14 @@ void TCustomVSTModule::Process(float** inputs, float** outputs, std::int32_t sam
 }
 
 void TCustomVSTModule::ProcessReplacing(float** inputs, float** outputs, std::int32_t sampleFrames) {
+  if (!ChannelsGiven(inputs, numInputs()) || !ChannelsGiven(outputs, numOutputs())) return;
   const TProcessAudioEvent handler = FLiveProcessReplacingHandler.Load();
   if (handler.Assigned()) handler(inputs, outputs, sampleFrames);
   FlushOutgoingEvents();
 }
 
 void TCustomVSTModule::ProcessDoubleReplacing(double** inputs, double** outputs, std::int32_t sampleFrames) {
+  if (!ChannelsGiven(inputs, numInputs()) || !ChannelsGiven(outputs, numOutputs())) return;
   const TProcessDoubleEvent handler = FLiveProcessDoubleReplacingHandler.Load();
   if (handler.Assigned()) handler(inputs, outputs, sampleFrames);
   FlushOutgoingEvents();
