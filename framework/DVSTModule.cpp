@@ -89,8 +89,8 @@ TCustomVSTModule::TCustomVSTModule(TComponent* owner) : TDataModule(owner) {
 }
 
 TCustomVSTModule::~TCustomVSTModule() {
-  // Reached by Free after BeforeDestruction (OnDestroy has run), or by a
-  // plain delete when creation failed.
+  // Free has released the parts in BeforeDestruction already; a plain
+  // delete (creation failed) has not.
   ReleaseOwnedParts();
 }
 
@@ -99,7 +99,10 @@ void TCustomVSTModule::BeforeDestruction() {
     ReleaseOwnedParts();
     TDataModule::BeforeDestruction();  // OnDestroy after the parts
   } else {
-    TDataModule::BeforeDestruction();  // OnDestroy first; the parts go in the destructor
+    // OnDestroy first, then the parts while the derived object is still
+    // whole: an editor form freed here may still reach the effect's members.
+    TDataModule::BeforeDestruction();
+    ReleaseOwnedParts();
   }
 }
 

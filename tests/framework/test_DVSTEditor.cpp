@@ -316,3 +316,34 @@ TEST_F(Editor, RaisingOpenEventAnswersZeroThroughTheRecord) {
 }
 
 }  // namespace
+
+// The module frees its form while the derived module is still whole, so a
+// form that reaches back into its effect at teardown finds it intact.
+namespace {
+bool gDerivedMemberGone = false;
+int gFormSawMemberGone = -1;
+
+struct TWitnessMember {
+  ~TWitnessMember() { gDerivedMemberGone = true; }
+};
+class TWitnessForm : public TProbeForm {
+ public:
+  ~TWitnessForm() override { gFormSawMemberGone = gDerivedMemberGone ? 1 : 0; }
+};
+class TWitnessModule : public TVSTModule {
+ public:
+  TWitnessModule() : TVSTModule(nullptr) {}
+  TWitnessMember Member;
+};
+}  // namespace
+
+TEST(EditorTeardown, FormIsFreedBeforeTheDerivedModuleIsTornDown) {
+  gDerivedMemberGone = false;
+  gFormSawMemberGone = -1;
+  auto* m = CreateObject<TWitnessModule>();
+  m->EditorForm = new TWitnessForm();
+  Free(m);
+  EXPECT_EQ(gFormSawMemberGone, 0);
+  EXPECT_TRUE(gDerivedMemberGone);
+  EXPECT_EQ(gLiveForms, 0);
+}
