@@ -267,7 +267,7 @@ long double ReadFloat(const TSettingsValue& value) {
   if (value.Kind != TSettingsValue::TKind::Float && value.Kind != TSettingsValue::TKind::Integer)
     SettingsError<EConvertError>(value.Line, "Number expected for a floating point property");
   try {
-    return StrToFloat(value.Text);
+    return StrToFloat(value.Text, '.');
   } catch (const EConvertError& e) {
     SettingsError<EConvertError>(value.Line, e.Message());
   }

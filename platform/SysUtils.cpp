@@ -1,3 +1,4 @@
+#include <atomic>
 #include "platform/SysUtils.h"
 
 #include <cctype>
@@ -42,7 +43,9 @@ std::string_view Trim(std::string_view text) {
 
 }  // namespace
 
-std::string FloatToStr(long double value) {
+std::string FloatToStr(long double value) { return FloatToStr(value, DecimalSeparator()); }
+
+std::string FloatToStr(long double value, char separator) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return "0";
@@ -64,13 +67,14 @@ std::string FloatToStr(long double value) {
   if (exponent < -4 || exponent >= 15) {
     out += digits[0];
     if (digits.size() > 1) {
-      out += '.';
+      out += separator;
       out.append(digits, 1, std::string::npos);
     }
     out += 'E';
     out += std::to_string(exponent);
   } else if (exponent < 0) {
-    out += "0.";
+    out += '0';
+    out += separator;
     out.append(static_cast<std::size_t>(-exponent - 1), '0');
     out += digits;
   } else {
@@ -80,7 +84,7 @@ std::string FloatToStr(long double value) {
       out.append(whole - digits.size(), '0');
     } else {
       out.append(digits, 0, whole);
-      out += '.';
+      out += separator;
       out.append(digits, whole, std::string::npos);
     }
   }
@@ -121,14 +125,17 @@ int StrToInt(std::string_view text) {
   return static_cast<int>(static_cast<std::uint32_t>(value));
 }
 
-long double StrToFloat(std::string_view text) {
+long double StrToFloat(std::string_view text) { return StrToFloat(text, DecimalSeparator()); }
+
+long double StrToFloat(std::string_view text, char separator) {
   const std::string_view t = Trim(text);
   // Accept exactly [sign] digits [. digits] [e [sign] digits] with at least one mantissa digit.
   std::size_t i = 0, mantissa = 0;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++mantissa;
-  if (i < t.size() && t[i] == '.') {
-    ++i;
+  std::size_t point = std::string_view::npos;
+  if (i < t.size() && t[i] == separator) {
+    point = i++;
     while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++mantissa;
   }
   bool ok = mantissa > 0;
@@ -141,7 +148,9 @@ long double StrToFloat(std::string_view text) {
   }
   long double value = 0;
   if (ok && i == t.size()) {
-    std::istringstream in{std::string(t)};
+    std::string plain(t);
+    if (point != std::string_view::npos) plain[point] = '.';
+    std::istringstream in{plain};
     in.imbue(std::locale::classic());
     in >> value;
     // Out-of-range text reads as a failure; an overflow is no valid number here.
@@ -152,6 +161,16 @@ long double StrToFloat(std::string_view text) {
   if (!ok) throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
   return value;
 }
+
+namespace {
+std::atomic<char>& SeparatorCell() {
+  static std::atomic<char> cell{UserLocaleDecimalSeparator()};
+  return cell;
+}
+}  // namespace
+
+char DecimalSeparator() noexcept { return SeparatorCell().load(std::memory_order_relaxed); }
+void SetDecimalSeparator(char separator) noexcept { SeparatorCell().store(separator, std::memory_order_relaxed); }
 
 std::string Format(const char* format, ...) {
   va_list args;

@@ -34,17 +34,28 @@ VORNEL_EXCEPTION(EFOpenError, Exception)        // file stream cannot be opened
 VORNEL_EXCEPTION(EInvalidOperation, Exception)
 VORNEL_EXCEPTION(EOutOfResources, Exception)
 
+// The decimal separator numbers are shown and read with: the user's locale,
+// read once on first use; SetDecimalSeparator overrides it (a test, a host
+// that wants another).
+char DecimalSeparator() noexcept;
+void SetDecimalSeparator(char separator) noexcept;
+// The user's locale's separator as the system reports it ('.' when it has none).
+char UserLocaleDecimalSeparator() noexcept;
+
 // The general float-to-text rule used wherever the system shows a number:
 // 15 significant digits, fixed notation unless the exponent is below -4 or at
-// least 15, trailing zeros (and a bare point) dropped, "." as separator.
+// least 15, trailing zeros (and a bare separator) dropped.
 // Examples: 1000 -> "1000", 0.5 -> "0.5", 1e20 -> "1E20", 1.5e-7 -> "1.5E-7".
 std::string FloatToStr(long double value);
+std::string FloatToStr(long double value, char separator);
 
-// Parses an integer / a float written in the settings and host-text forms;
-// raise EConvertError with "'%s' is not a valid integer value" /
-// "'%s' is not a valid floating point value".
+// Parses an integer / a float; raise EConvertError with "'%s' is not a valid
+// integer value" / "'%s' is not a valid floating point value". StrToFloat
+// without a separator reads host and user text (DecimalSeparator); settings
+// resources are always written with '.'.
 int StrToInt(std::string_view text);
 long double StrToFloat(std::string_view text);
+long double StrToFloat(std::string_view text, char separator);
 
 // printf-style formatting into std::string; the C99 forms (%lld, %Lf, %zu)
 // on every target (mingw builds use its own printf, not the system one).

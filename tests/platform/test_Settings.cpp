@@ -291,6 +291,17 @@ TEST(ReadSettings, OrderOfPropertiesDecides) {
   EXPECT_EQ(gainFirst.Value, 2.0);
 }
 
+// Resources are written with '.', whatever separator the user shows numbers with.
+TEST(ReadSettings, NumbersIgnoreTheUsersSeparator) {
+  const char saved = DecimalSeparator();
+  SetDecimalSeparator(',');
+  TTestRoot root;
+  EXPECT_NO_THROW(ReadComponentText(root, Wrap("  Rate = 44100.5\n  Precise = 1.5e-3\n")));
+  SetDecimalSeparator(saved);
+  EXPECT_EQ(root.Rate, 44100.5f);
+  EXPECT_EQ(root.Precise, 1.5e-3L);
+}
+
 TEST(ReadSettings, ScalarsAndLoadingFlag) {
   TTestRoot root;
   ReadComponentText(root, Wrap("  Caption = 'Vornel ''1'''\n"

@@ -109,3 +109,33 @@ TEST(Exceptions, CarryMessageAndHierarchy) {
 
 }  // namespace
 }  // namespace vornel
+
+namespace vornel {
+namespace {
+
+// Restores the separator a test changed.
+struct TSeparatorScope {
+  explicit TSeparatorScope(char separator) : Saved(DecimalSeparator()) { SetDecimalSeparator(separator); }
+  ~TSeparatorScope() { SetDecimalSeparator(Saved); }
+  char Saved;
+};
+
+TEST(DecimalSeparator, ShownAndReadInTheUsersForm) {
+  const TSeparatorScope comma(',');
+  const struct {
+    long double Value;
+    const char* Text;
+  } cases[] = {{0.5L, "0,5"}, {1e-4L, "0,0001"}, {100.25L, "100,25"}, {1.5e-7L, "1,5E-7"}, {22050.0L, "22050"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(FloatToStr(c.Value), c.Text);
+    EXPECT_EQ(StrToFloat(c.Text), c.Value) << c.Text;
+  }
+  // With a comma, a point is no separator.
+  EXPECT_THROW(StrToFloat("0.5"), EConvertError);
+  // The explicit forms ignore the user's setting: settings resources use '.'.
+  EXPECT_EQ(FloatToStr(0.5L, '.'), "0.5");
+  EXPECT_EQ(StrToFloat("0.5", '.'), 0.5L);
+}
+
+}  // namespace
+}  // namespace vornel
