@@ -141,6 +141,49 @@ TEST(Windows, CosineSumShapes) {
   }
 }
 
+// The single-precision cosine evaluations take the angle (k i) s with s = 2 pi / N
+// (2 pi / (N-1) for the flat top) rounded once: to a Single for Hamming and
+// the flat top, to a Double for the others. The two roundings differ by about
+// 3e-8 relative, which moves about half the samples of a 2048-point window by
+// an ulp or two: more than CosineSumShapes can see, and the effect designs
+// its filter with the single Hamming window at that length. The reference is
+// the cosine sum in long double with the step rounded as named; a libm that
+// differs in the last bit of a long double cosine may flip a few roundings.
+TEST(Windows, SingleCosineSumsRoundTheirAngleStepAsNamed) {
+  struct TCase {
+    TWindowMode Mode;
+    long double a0, a1, a2, a3;
+    bool StepIsSingle, FlatTop;
+  };
+  const TCase cases[] = {
+      {wmHanning, 0.5L, 0.5L, 0, 0, false, false},
+      {wmHamming, 0.54L, 0.46L, 0, 0, true, false},
+      {wmBlackman, 0.42L, 0.5L, 0.08L, 0, false, false},
+      {wmBlackmanHarris, 0.35875L, 0.48829L, 0.14128L, 0.01168L, false, false},
+      {wmFlatTop, 0.2810639L, 0.5208972L, 0.1980399L, 0, true, true},
+  };
+  for (const int N : {2048, 4096}) {
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "mode " << int(c.Mode) << " N " << N);
+      const long double exact = 2 * Pi / (c.FlatTop ? N - 1 : N);
+      const long double s = c.StepIsSingle ? static_cast<long double>(static_cast<float>(exact))
+                                           : static_cast<long double>(static_cast<double>(exact));
+      const auto w = WindowOf<TFFTRealSingle>(N, c.Mode);
+      int differing = 0;
+      for (int i = 0; i < N; ++i) {
+        const long double t1 = static_cast<long double>(i) * s, t2 = static_cast<long double>(2 * i) * s,
+                          t3 = static_cast<long double>(3 * i) * s;
+        const float want = static_cast<float>(c.a0 - c.a1 * std::cos(t1) + c.a2 * std::cos(t2) - c.a3 * std::cos(t3));
+        if (w[i] != want) {
+          ++differing;
+          ASSERT_LE(std::fabs(w[i] - want), 6e-8f) << "i " << i;
+        }
+      }
+      EXPECT_LE(differing, N / 64);
+    }
+  }
+}
+
 TEST(Windows, BartlettAt8) {
   const std::vector<double> expected = {0, 0.25, 0.5, 0.75, 0.75, 0.5, 0.25, 0};
   const auto ws = WindowOf<TFFTRealSingle>(8, wmBartlett);
