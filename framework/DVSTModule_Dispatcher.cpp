@@ -125,8 +125,10 @@ constexpr std::uint8_t kVirtualKeys[58] = {
 
 std::int32_t KeyCodeToVirtualKey(const TVstKeyCode& keyCode) noexcept {
   if (keyCode.character != 0) {
-    // Shift takes 32 off every character, not only letters.
-    return (keyCode.modifier & 1) ? keyCode.character - 32 : keyCode.character;
+    // Shift takes 32 off every character, not only letters; the host's
+    // character is any 32-bit value, so the subtraction wraps.
+    if (!(keyCode.modifier & 1)) return keyCode.character;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(keyCode.character) - 32u);
   }
   return keyCode.virt < std::size(kVirtualKeys) ? kVirtualKeys[keyCode.virt] : 0;
 }

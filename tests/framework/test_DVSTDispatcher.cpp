@@ -852,6 +852,10 @@ TEST(KeyCodeToVirtualKey, MapsAsThisSystemAlwaysHas) {
       {'a', 0, 1, 0x41}, {'a', 0, 0, 0x61}, {'1', 0, 1, 0x11},  // Shift takes 32 off any character
       {'a', 0, 2, 0x61}, {'a', 0, 8, 0x61}, {'a', 0, 3, 0x41},  // only Shift counts
       {'a', 11, 0, 0x61},                                       // a character wins over virt
+      // The host's character is any 32-bit value: the subtraction wraps.
+      {std::numeric_limits<std::int32_t>::min(), 0, 1, 0x7FFFFFE0},
+      {std::numeric_limits<std::int32_t>::min() + 31, 0, 1, 0x7FFFFFFF},
+      {31, 0, 1, -1},
   };
   for (const Case& c : chars) {
     TVstKeyCode k;
