@@ -87,7 +87,6 @@ struct TVecD4 {
     _mm256_storeu_pd(p + 8, _mm256_permute2f128_pd(t0, t2, 0x31));
     _mm256_storeu_pd(p + 12, _mm256_permute2f128_pd(t1, t3, 0x31));
   }
-  static VORNEL_FFT_INLINE void StoreGroups4(double*, R, R, R, R) {}  // never reached with four lanes
 };
 
 }  // namespace

@@ -37,7 +37,6 @@ struct TVecF4 {
     _mm_storeu_ps(p + 8, _mm_movelh_ps(t2, t3));
     _mm_storeu_ps(p + 12, _mm_movehl_ps(t3, t2));
   }
-  static VORNEL_FFT_INLINE void StoreGroups4(float*, R, R, R, R) {}  // never reached with four lanes
 };
 
 struct TVecD2 {
@@ -68,7 +67,6 @@ struct TVecD2 {
     _mm_storeu_pd(p + 4, _mm_unpackhi_pd(y0, y1));
     _mm_storeu_pd(p + 6, _mm_unpackhi_pd(y2, y3));
   }
-  static VORNEL_FFT_INLINE void StoreGroups4(double*, R, R, R, R) {}  // never reached with two lanes
 };
 
 }  // namespace

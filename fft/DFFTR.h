@@ -81,7 +81,7 @@ class TFFTReal;
 using TFFTSizeChangedEvent = std::function<void(TFFTReal* Sender)>;
 
 // Transform length, order, borrowed bit-reversal table and window selection.
-// Computes nothing itself; TFFTRealSingle and TFFTRealDouble add the kernels.
+// Computes nothing itself; TFFTRealT (fft/DFFTRealT.h) adds the kernels.
 class TFFTReal {
  public:
   static constexpr int DefaultFFTLength = 8192;
