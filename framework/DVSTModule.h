@@ -434,6 +434,11 @@ class TCustomVSTModule : public TDataModule {
   void SelectProcessHandlers();   // from ProcessingMode and the events; FHandlerLock held
   void FlushOutgoingEvents();
   void HandBlockStateTo(bool toDouble) noexcept;
+  // The block-save routine of one precision: its buffer set and the live
+  // event it fires on each full block (defined and used in DVSTModule_Process.cpp).
+  template <class T, class Ev>
+  void RunBlockSave(T** inputs, T** outputs, std::int32_t sampleFrames, TDynArray<TDynArray<T>>& in,
+                    TDynArray<TDynArray<T>>& out, const TSharedEvent<Ev>& live);
 
   // What the processing calls read. The writers (any thread, serialised by
   // FHandlerLock, which processing never takes) keep the plain fields above

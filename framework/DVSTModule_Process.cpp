@@ -7,6 +7,7 @@
 // takes no lock. The replacing paths allocate nothing.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "framework/DVSTModule.h"
 #include "platform/SysUtils.h"
@@ -152,43 +153,33 @@ void TCustomVSTModule::FlushOutgoingEvents() {
 
 void TCustomVSTModule::SelectProcessHandlers() {
   using M = TCustomVSTModule;
-  const auto single = [this](const TProcessAudioEvent& event, auto blockRoutine) -> TProcessAudioEvent {
+  using A = TProcessAudioEvent;
+  using D = TProcessDoubleEvent;
+  // All three paths follow the mode alike: a handler left from another mode
+  // would bypass block mode or run the block routine on buffers that a later
+  // PrepareBlockBuffers released.
+  const auto select = [this](const auto& event, auto blockRoutine, auto copy,
+                             auto mute) -> std::decay_t<decltype(event)> {
     switch (ProcessingMode) {
       case pmBlockSave:
-        return event.Assigned() ? blockRoutine : TProcessAudioEvent();
+        return event.Assigned() ? blockRoutine : decltype(blockRoutine)();
       case pmCopy:
-        return TProcessAudioEvent::Bind<&M::ProcessCopy>(this);
+        return copy;
       case pmMute:
-        return TProcessAudioEvent::Bind<&M::ProcessMute>(this);
+        return mute;
       case pmNormal:
       default:
         return event;
     }
   };
-  ProcessHandler = single(OnProcess, TProcessAudioEvent::Bind<&M::ProcessBlockSave>(this));
+  ProcessHandler = select(OnProcess, A::Bind<&M::ProcessBlockSave>(this), A::Bind<&M::ProcessCopy>(this),
+                          A::Bind<&M::ProcessMute>(this));
   ProcessReplacingHandler =
-      single(OnProcessReplacing, TProcessAudioEvent::Bind<&M::ProcessReplacingBlockSave>(this));
-  // The double path follows the mode like the single ones: a handler left
-  // from another mode would bypass block mode or run the block routine on
-  // buffers that a later PrepareBlockBuffers released.
-  switch (ProcessingMode) {
-    case pmBlockSave:
-      ProcessDoubleReplacingHandler =
-          OnProcessDoubleReplacing.Assigned()
-              ? TProcessDoubleEvent::Bind<&M::ProcessDoubleReplacingBlockSave>(this)
-              : TProcessDoubleEvent();
-      break;
-    case pmCopy:
-      ProcessDoubleReplacingHandler = TProcessDoubleEvent::Bind<&M::ProcessCopyDouble>(this);
-      break;
-    case pmMute:
-      ProcessDoubleReplacingHandler = TProcessDoubleEvent::Bind<&M::ProcessMuteDouble>(this);
-      break;
-    case pmNormal:
-    default:
-      ProcessDoubleReplacingHandler = OnProcessDoubleReplacing;
-      break;
-  }
+      select(OnProcessReplacing, A::Bind<&M::ProcessReplacingBlockSave>(this), A::Bind<&M::ProcessCopy>(this),
+             A::Bind<&M::ProcessMute>(this));
+  ProcessDoubleReplacingHandler =
+      select(OnProcessDoubleReplacing, D::Bind<&M::ProcessDoubleReplacingBlockSave>(this),
+             D::Bind<&M::ProcessCopyDouble>(this), D::Bind<&M::ProcessMuteDouble>(this));
   // Events before handlers: a block routine that becomes live finds its new
   // event already published.
   FLiveOnProcess.Store(OnProcess);
@@ -305,44 +296,36 @@ void TCustomVSTModule::HandBlockStateTo(bool toDouble) noexcept {
 }
 
 // An unusable block state (geometry or buffers written around the writers)
-// leaves the outputs as passed, like an unassigned handler.
-
-void TCustomVSTModule::ProcessBlockSave(float** inputs, float** outputs, std::int32_t sampleFrames) {
-  if (sampleFrames < 0 || !BlockStateUsable(BlockInBuffers, BlockOutBuffers, numInputs(), numOutputs(),
-                                            BlockModeSize, BlockModeOverlap, BlockPosition))
+// leaves the outputs as passed, like an unassigned handler. The event is
+// loaded for each full block, so a swap during a call takes effect at the
+// next block.
+template <class T, class Ev>
+void TCustomVSTModule::RunBlockSave(T** inputs, T** outputs, std::int32_t sampleFrames,
+                                    TDynArray<TDynArray<T>>& in, TDynArray<TDynArray<T>>& out,
+                                    const TSharedEvent<Ev>& live) {
+  if (sampleFrames < 0 ||
+      !BlockStateUsable(in, out, numInputs(), numOutputs(), BlockModeSize, BlockModeOverlap, BlockPosition))
     return;
-  HandBlockStateTo(false);
-  BlockSave(inputs, outputs, sampleFrames, BlockInBuffers, BlockOutBuffers, numInputs(), numOutputs(),
-            BlockModeSize, BlockModeOverlap, BlockPosition, [this](float** in, float** out) {
-              const TProcessAudioEvent event = FLiveOnProcess.Load();
-              if (event.Assigned()) event(in, out, BlockModeSize);
+  HandBlockStateTo(std::is_same_v<T, double>);
+  BlockSave(inputs, outputs, sampleFrames, in, out, numInputs(), numOutputs(), BlockModeSize, BlockModeOverlap,
+            BlockPosition, [this, &live](T** blockIn, T** blockOut) {
+              const Ev event = live.Load();
+              if (event.Assigned()) event(blockIn, blockOut, BlockModeSize);
             });
 }
 
+void TCustomVSTModule::ProcessBlockSave(float** inputs, float** outputs, std::int32_t sampleFrames) {
+  RunBlockSave(inputs, outputs, sampleFrames, BlockInBuffers, BlockOutBuffers, FLiveOnProcess);
+}
+
 void TCustomVSTModule::ProcessReplacingBlockSave(float** inputs, float** outputs, std::int32_t sampleFrames) {
-  if (sampleFrames < 0 || !BlockStateUsable(BlockInBuffers, BlockOutBuffers, numInputs(), numOutputs(),
-                                            BlockModeSize, BlockModeOverlap, BlockPosition))
-    return;
-  HandBlockStateTo(false);
-  BlockSave(inputs, outputs, sampleFrames, BlockInBuffers, BlockOutBuffers, numInputs(), numOutputs(),
-            BlockModeSize, BlockModeOverlap, BlockPosition, [this](float** in, float** out) {
-              const TProcessAudioEvent event = FLiveOnProcessReplacing.Load();
-              if (event.Assigned()) event(in, out, BlockModeSize);
-            });
+  RunBlockSave(inputs, outputs, sampleFrames, BlockInBuffers, BlockOutBuffers, FLiveOnProcessReplacing);
 }
 
 void TCustomVSTModule::ProcessDoubleReplacingBlockSave(double** inputs, double** outputs,
                                                        std::int32_t sampleFrames) {
-  if (sampleFrames < 0 ||
-      !BlockStateUsable(BlockInBuffersDouble, BlockOutBuffersDouble, numInputs(), numOutputs(), BlockModeSize,
-                        BlockModeOverlap, BlockPosition))
-    return;
-  HandBlockStateTo(true);
-  BlockSave(inputs, outputs, sampleFrames, BlockInBuffersDouble, BlockOutBuffersDouble, numInputs(),
-            numOutputs(), BlockModeSize, BlockModeOverlap, BlockPosition, [this](double** in, double** out) {
-              const TProcessDoubleEvent event = FLiveOnProcessDoubleReplacing.Load();
-              if (event.Assigned()) event(in, out, BlockModeSize);
-            });
+  RunBlockSave(inputs, outputs, sampleFrames, BlockInBuffersDouble, BlockOutBuffersDouble,
+               FLiveOnProcessDoubleReplacing);
 }
 
 }  // namespace vornel

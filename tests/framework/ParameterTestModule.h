@@ -145,29 +145,4 @@ class TNoProgramTestModule : public TVSTModule {
   }
 };
 
-// A host callback that records every call and answers 1.
-struct THostCall {
-  PVstEffect Effect;
-  std::int32_t Opcode, Index;
-  TVstIntPtr Value;
-  void* Ptr;
-  float Opt;
-};
-
-inline std::vector<THostCall>& HostCalls() {
-  static std::vector<THostCall> calls;
-  return calls;
-}
-
-// Called by the module on the test's thread.
-inline TVstIntPtr VORNEL_CDECL RecordingHost(PVstEffect effect, std::int32_t opcode, std::int32_t index,
-                                             TVstIntPtr value, void* ptr, float opt) {
-  try {
-    HostCalls().push_back({effect, opcode, index, value, ptr, opt});
-    return 1;
-  } catch (...) {
-    return 0;
-  }
-}
-
 }  // namespace vornel::testing

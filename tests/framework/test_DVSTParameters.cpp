@@ -12,17 +12,19 @@
 #include <vector>
 
 #include "tests/framework/ParameterTestModule.h"
+#include "tests/framework/RecordingHost.h"
 
 namespace {
 
 using namespace vornel;
 using namespace vornel::testing;
+using vornel::test::THostCall;
+using vornel::test::TRecordingHost;
 using Strings = std::vector<std::string>;
 
 class ParameterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostCalls().clear();
     m = TVSTModule::Create<TParameterTestModule>(nullptr);
     m->Log.clear();
   }
@@ -37,6 +39,7 @@ class ParameterTest : public ::testing::Test {
     Item(0).CurveFactor = cf;
   }
 
+  TRecordingHost Host;  // current for the test; records what the module calls
   TParameterTestModule* m = nullptr;
 };
 
@@ -273,25 +276,25 @@ TEST(ParameterNoPrograms, ValuesLiveInTheModulesOwnArray) {
 // ---------------------------------------------------------------- automation notice
 
 TEST_F(ParameterTest, SetParameterAutomatedTellsTheHostTheNormalizedValueAskedFor) {
-  m->AudioMaster = &RecordingHost;
+  m->AudioMaster = &TRecordingHost::Callback;
   m->InItemChange = [](std::int32_t, float& v) { v = 20.0f; };  // stores another value
   m->SetParameterAutomated(1, 1000.0f);
   EXPECT_EQ(m->GetParameter(1), 20.0f);
-  ASSERT_EQ(HostCalls().size(), 1u);
-  const THostCall& c = HostCalls()[0];
-  EXPECT_EQ(c.Effect, m->GetEffect());
-  EXPECT_EQ(c.Opcode, audioMasterAutomate);
-  EXPECT_EQ(c.Index, 1);
-  EXPECT_EQ(c.Value, 0);
-  EXPECT_EQ(c.Ptr, nullptr);
-  EXPECT_NEAR(c.Opt, 0.572032, 1e-6);
+  ASSERT_EQ(Host.Calls.size(), 1u);
+  const THostCall& c = Host.Calls[0];
+  EXPECT_EQ(c.effect, m->GetEffect());
+  EXPECT_EQ(c.opcode, audioMasterAutomate);
+  EXPECT_EQ(c.index, 1);
+  EXPECT_EQ(c.value, 0);
+  EXPECT_EQ(c.ptr, nullptr);
+  EXPECT_NEAR(c.opt, 0.572032, 1e-6);
 }
 
 TEST_F(ParameterTest, SetParameterAutomatedCases) {
-  m->AudioMaster = &RecordingHost;
+  m->AudioMaster = &TRecordingHost::Callback;
   // Past the parameters: nothing at all.
   m->SetParameterAutomated(2, 1.0f);
-  EXPECT_TRUE(HostCalls().empty());
+  EXPECT_TRUE(Host.Calls.empty());
   EXPECT_TRUE(m->Log.empty());
   // Below 0: SetParameter raises.
   EXPECT_THROW(m->SetParameterAutomated(-1, 1.0f), Exception);
@@ -299,16 +302,16 @@ TEST_F(ParameterTest, SetParameterAutomatedCases) {
   Item(0).CanBeAutomated = false;
   m->SetParameterAutomated(0, 300.0f);
   EXPECT_EQ(m->GetParameter(0), 300.0f);
-  EXPECT_TRUE(HostCalls().empty());
+  EXPECT_TRUE(Host.Calls.empty());
   // Inside a change handler: the value is dropped but the notice still goes out.
   m->InItemChange = [this](std::int32_t index, float&) {
     if (index == 0) m->SetParameterAutomated(1, 3400.0f);
   };
   m->SetParameter(0, 310.0f);
   EXPECT_EQ(m->GetParameter(1), 0.0f);
-  ASSERT_EQ(HostCalls().size(), 1u);
-  EXPECT_EQ(HostCalls()[0].Index, 1);
-  EXPECT_NEAR(HostCalls()[0].Opt, 0.746943, 1e-6);
+  ASSERT_EQ(Host.Calls.size(), 1u);
+  EXPECT_EQ(Host.Calls[0].index, 1);
+  EXPECT_NEAR(Host.Calls[0].opt, 0.746943, 1e-6);
   // Without a callback nothing is called.
   m->AudioMaster = nullptr;
   m->InItemChange = nullptr;

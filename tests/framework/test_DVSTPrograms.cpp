@@ -10,18 +10,19 @@
 #include <vector>
 
 #include "tests/framework/ParameterTestModule.h"
+#include "tests/framework/RecordingHost.h"
 
 namespace {
 
 using namespace vornel;
 using namespace vornel::testing;
+using vornel::test::TRecordingHost;
 using Strings = std::vector<std::string>;
 using Bytes = std::vector<std::uint8_t>;
 
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostCalls().clear();
     m = TVSTModule::Create<TParameterTestModule>(nullptr);
     // The values a band-pass effect gives its programs.
     const float values[3][2] = {{20, 22050}, {300, 3400}, {200, 1200}};
@@ -54,6 +55,7 @@ class ProgramTest : public ::testing::Test {
     return Bytes(p, p + size);
   }
 
+  TRecordingHost Host;  // current for the test; records what the module calls
   TParameterTestModule* m = nullptr;
 };
 
@@ -71,7 +73,7 @@ Bytes Bank(const std::vector<Bytes>& chunks) {
 // ---------------------------------------------------------------- switching
 
 TEST_F(ProgramTest, SwitchingFiresBeforeAfterThenEveryParameterInOrder) {
-  m->AudioMaster = &RecordingHost;
+  m->AudioMaster = &TRecordingHost::Callback;
   m->EditorNeedsUpdate = false;
   m->SetCurrentProgram(1);
   EXPECT_EQ(m->Log, (Strings{"Before 0", "After 1", "Item0 0 300", "Module 0 300", "Item1 1 3400",
@@ -79,8 +81,8 @@ TEST_F(ProgramTest, SwitchingFiresBeforeAfterThenEveryParameterInOrder) {
   EXPECT_EQ(m->CurrentProgram, 1);
   EXPECT_EQ(m->GetCurrentProgramName(), "Telephone");
   EXPECT_TRUE(m->EditorNeedsUpdate);
-  ASSERT_EQ(HostCalls().size(), 1u);
-  EXPECT_EQ(HostCalls()[0].Opcode, audioMasterUpdateDisplay);
+  ASSERT_EQ(Host.Calls.size(), 1u);
+  EXPECT_EQ(Host.Calls[0].opcode, audioMasterUpdateDisplay);
 
   // Switching to the same program again repeats everything.
   m->Log.clear();
@@ -89,14 +91,14 @@ TEST_F(ProgramTest, SwitchingFiresBeforeAfterThenEveryParameterInOrder) {
 }
 
 TEST_F(ProgramTest, SwitchingOutsideTheProgramsOnlyUpdatesTheDisplay) {
-  m->AudioMaster = &RecordingHost;
+  m->AudioMaster = &TRecordingHost::Callback;
   for (std::int32_t index : {3, -1, 1000}) {
-    HostCalls().clear();
+    Host.Calls.clear();
     m->SetCurrentProgram(index);
     EXPECT_EQ(m->CurrentProgram, 0) << index;
     EXPECT_TRUE(m->Log.empty()) << index;
-    ASSERT_EQ(HostCalls().size(), 1u) << index;
-    EXPECT_EQ(HostCalls()[0].Opcode, audioMasterUpdateDisplay);
+    ASSERT_EQ(Host.Calls.size(), 1u) << index;
+    EXPECT_EQ(Host.Calls[0].opcode, audioMasterUpdateDisplay);
   }
 }
 
