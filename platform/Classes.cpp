@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cctype>
 #include <cstring>
 
 #include "platform/Settings.h"
@@ -13,13 +12,6 @@ namespace {
 
 [[noreturn]] void ListIndexError(int index) {
   throw EListError(Format("List index out of bounds (%d)", index));
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 }  // namespace

@@ -25,31 +25,25 @@ void TDataModule::BeforeDestruction() {
   DoDestroy();
 }
 
-void TDataModule::DoCreate() noexcept {
-  if (FCreated) return;
-  FCreated = true;
-  if (!OnCreate.Assigned()) return;
+namespace {
+// Fires an assigned event once; what it throws goes to the application.
+void FireOnce(bool& fired, const TNotifyEvent& event, TObject* sender, const char* unknown) noexcept {
+  if (fired) return;
+  fired = true;
+  if (!event.Assigned()) return;
   try {
-    OnCreate(this);
+    event(sender);
   } catch (const std::exception& e) {
     Application().HandleException(e);
   } catch (...) {
-    Application().HandleException(Exception("Unknown exception in OnCreate"));
+    Application().HandleException(Exception(unknown));
   }
 }
+}  // namespace
 
-void TDataModule::DoDestroy() noexcept {
-  if (FDestroyed) return;
-  FDestroyed = true;
-  if (!OnDestroy.Assigned()) return;
-  try {
-    OnDestroy(this);
-  } catch (const std::exception& e) {
-    Application().HandleException(e);
-  } catch (...) {
-    Application().HandleException(Exception("Unknown exception in OnDestroy"));
-  }
-}
+void TDataModule::DoCreate() noexcept { FireOnce(FCreated, OnCreate, this, "Unknown exception in OnCreate"); }
+
+void TDataModule::DoDestroy() noexcept { FireOnce(FDestroyed, OnDestroy, this, "Unknown exception in OnDestroy"); }
 
 const TClassInfo& TApplication::StaticClassInfo() {
   static const TClassInfo info("TApplication", &TComponent::StaticClassInfo());

@@ -1,7 +1,7 @@
 #include "platform/Settings.h"
 
 #include <cctype>
-#include <cstdlib>
+#include <charconv>
 #include <map>
 
 namespace vornel {
@@ -100,13 +100,7 @@ class TParser {
   }
 
   bool IsSymbol(char c) const { return FToken == TToken::Symbol && FValue[0] == c; }
-  bool IsWord(const char* word) const { return FToken == TToken::Identifier && EqualsWord(FValue, word); }
-  static bool EqualsWord(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-      if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-    return i == a.size() && !b[i];
-  }
+  bool IsWord(const char* word) const { return FToken == TToken::Identifier && SameText(FValue, word); }
 
   std::string Describe() const {
     switch (FToken) {
@@ -313,10 +307,8 @@ unsigned long long ReadUnsigned(const TSettingsValue& value, unsigned long long 
 
 bool TSettingsTraits<bool>::Read(const TSettingsValue& value, TSettingsReader&) {
   if (value.Kind == TSettingsValue::TKind::Identifier) {
-    std::string lower;
-    for (char c : value.Text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "true") return true;
-    if (lower == "false") return false;
+    if (SameText(value.Text, "true")) return true;
+    if (SameText(value.Text, "false")) return false;
   }
   SettingsError<EConvertError>(value.Line, "True or False expected but " + value.Text + " found");
 }
@@ -383,27 +375,18 @@ TClassInfo& TClassInfo::SetComponentFactory(TComponentFactory factory) {
   return *this;
 }
 
-namespace {
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-}  // namespace
-
 // Names are matched without regard to case, as the settings language does.
 const TPropertyInfo* TClassInfo::FindProperty(std::string_view name) const {
   for (const TClassInfo* c = this; c; c = c->FParent)
     for (const TPropertyInfo& p : c->FProperties)
-      if (SameName(p.Name, name)) return &p;
+      if (SameText(p.Name, name)) return &p;
   return nullptr;
 }
 
 const TPublishedMethod* TClassInfo::FindMethod(std::string_view name) const {
   for (const TClassInfo* c = this; c; c = c->FParent)
     for (const TPublishedMethod& m : c->FMethods)
-      if (SameName(m.Name, name)) return &m;
+      if (SameText(m.Name, name)) return &m;
   return nullptr;
 }
 

@@ -1,7 +1,6 @@
 // Template parts of platform/Settings.h.
 #pragma once
 
-#include <charconv>
 #include <limits>
 #include <type_traits>
 #include <typeinfo>

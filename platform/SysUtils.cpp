@@ -1,8 +1,7 @@
-#include <atomic>
 #include "platform/SysUtils.h"
 
+#include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -160,6 +159,13 @@ long double StrToFloat(std::string_view text, char separator) {
   }
   if (!ok) throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
   return value;
+}
+
+bool SameText(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
 }
 
 namespace {

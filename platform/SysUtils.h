@@ -57,6 +57,10 @@ int StrToInt(std::string_view text);
 long double StrToFloat(std::string_view text);
 long double StrToFloat(std::string_view text, char separator);
 
+// ASCII case-insensitive equality, as names in the settings language and
+// component names compare.
+bool SameText(std::string_view a, std::string_view b) noexcept;
+
 // printf-style formatting into std::string; the C99 forms (%lld, %Lf, %zu)
 // on every target (mingw builds use its own printf, not the system one).
 std::string Format(const char* format, ...)
