@@ -186,34 +186,27 @@ void TVornelModule::SelectHandlerSet(TVornelHandlerSet set) noexcept {
     FDoubleSet.store(set);
     return;
   }
-  // A change that neither path has designed yet (one made during a bypass,
-  // say) is still due: that path goes through a filter-change block first.
-  const std::uint32_t changes = FChangeCount.load();
-  FSingleSet.store(FDesignedCount.load() == changes ? TVornelHandlerSet::Normal : TVornelHandlerSet::FilterChange);
-  FDoubleSet.store(FDesignedCountDouble.load() == changes ? TVornelHandlerSet::Normal
-                                                          : TVornelHandlerSet::FilterChange);
-  // A change that came in meanwhile selected filter change and may have been
-  // overwritten above; the count tells.
-  TVornelHandlerSet expected = TVornelHandlerSet::Normal;
-  if (FDesignedCount.load() != FChangeCount.load())
-    FSingleSet.compare_exchange_strong(expected, TVornelHandlerSet::FilterChange);
-  expected = TVornelHandlerSet::Normal;
-  if (FDesignedCountDouble.load() != FChangeCount.load())
-    FDoubleSet.compare_exchange_strong(expected, TVornelHandlerSet::FilterChange);
+  FSingleSet.store(TVornelHandlerSet::Normal);
+  KeepChangeDue(FSingleSet, FDesignedCount);
+  FDoubleSet.store(TVornelHandlerSet::Normal);
+  KeepChangeDue(FDoubleSet, FDesignedCountDouble);
 }
 
 void TVornelModule::FinishFilterChange(std::atomic<TVornelHandlerSet>& selection,
-                                       const std::atomic<std::uint32_t>& designed,
-                                       const std::atomic<std::uint32_t>& changes) noexcept {
+                                       const std::atomic<std::uint32_t>& designed) noexcept {
   TVornelHandlerSet expected = TVornelHandlerSet::FilterChange;
   // A bypass switched on meanwhile stays on.
-  if (!selection.compare_exchange_strong(expected, TVornelHandlerSet::Normal)) return;
-  // A change made while the block ran already selected filter change, which
-  // the exchange above may have undone; it must still be designed.
-  if (designed.load() != changes.load()) {
-    expected = TVornelHandlerSet::Normal;
+  if (selection.compare_exchange_strong(expected, TVornelHandlerSet::Normal)) KeepChangeDue(selection, designed);
+}
+
+void TVornelModule::KeepChangeDue(std::atomic<TVornelHandlerSet>& selection,
+                                  const std::atomic<std::uint32_t>& designed) noexcept {
+  // A change that neither this path nor the block just run designed (one made
+  // during a bypass, or while the block ran, whose filter-change selection the
+  // caller's Normal overwrote) is still due; the count tells.
+  TVornelHandlerSet expected = TVornelHandlerSet::Normal;
+  if (designed.load() != FChangeCount.load())
     selection.compare_exchange_strong(expected, TVornelHandlerSet::FilterChange);
-  }
 }
 
 TVornelHandlerSet TVornelModule::BlockSet(const std::atomic<TVornelHandlerSet>& selection,

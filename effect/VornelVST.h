@@ -116,8 +116,11 @@ class TVornelModule : public TVSTModule {
   void SelectHandlerSet(TVornelHandlerSet set) noexcept;
   // After a filter-change block of one path: back to normal unless a change
   // arrived while the block ran (it is then designed by the next block).
-  static void FinishFilterChange(std::atomic<TVornelHandlerSet>& selection, const std::atomic<std::uint32_t>& designed,
-                                 const std::atomic<std::uint32_t>& changes) noexcept;
+  void FinishFilterChange(std::atomic<TVornelHandlerSet>& selection,
+                          const std::atomic<std::uint32_t>& designed) noexcept;
+  // A path just put on Normal goes back to filter change while its filter
+  // lags behind the band edges.
+  void KeepChangeDue(std::atomic<TVornelHandlerSet>& selection, const std::atomic<std::uint32_t>& designed) noexcept;
   // Writes the module's three processing events to match the selection.
   void InstallSelectedHandlers();
 
@@ -127,6 +130,11 @@ class TVornelModule : public TVSTModule {
                              const std::atomic<std::uint32_t>& designed) const noexcept;
   void RunSingleBlock(float** inputs, float** outputs, std::int32_t sampleframes);
   void RunDoubleBlock(double** inputs, double** outputs, std::int32_t sampleframes);
+  // Both precisions' block: one path's objects and state (VornelVST_Process.cpp).
+  template <class T, class TFFT, class TArray>
+  void RunBlock(T** inputs, T** outputs, std::int32_t frames, const std::unique_ptr<TFFT>& fft, TArray& filter,
+                TArray& spectrum, TArray& newOutput, std::atomic<TVornelHandlerSet>& selection,
+                std::atomic<std::uint32_t>& designed, void (TVornelModule::*design)());
   // Whether a block of this length can be processed now.
   bool BlockFits(std::int32_t sampleframes) const noexcept;
   std::int32_t ProcessedChannels() const noexcept;

@@ -63,6 +63,39 @@ std::int32_t TVornelModule::ProcessedChannels() const noexcept {
   return std::max(0, std::min(numInputs(), numOutputs()));
 }
 
+// ---------------------------------------------------------------- either precision
+
+// Called by the framework's block routine on the processing thread, with
+// blocks of BlockModeSize samples; the arguments after frames are one path's
+// objects, arrays, selection, design count and design.
+template <class T, class TFFT, class TArray>
+void TVornelModule::RunBlock(T** inputs, T** outputs, std::int32_t frames, const std::unique_ptr<TFFT>& fft,
+                             TArray& filter, TArray& spectrum, TArray& newOutput,
+                             std::atomic<TVornelHandlerSet>& selection, std::atomic<std::uint32_t>& designed,
+                             void (TVornelModule::*design)()) {
+  if (!BlockFits(frames)) return;
+  const int channels = ProcessedChannels();
+  switch (BlockSet(selection, designed)) {
+    case TVornelHandlerSet::Normal:
+      NormalBlock(*fft, filter.Data(), spectrum.Data(), inputs, outputs, channels);
+      break;
+    case TVornelHandlerSet::FilterChange:
+      // The old filter into the outputs, the new one into newOutput, then the fade.
+      NormalBlock(*fft, filter.Data(), spectrum.Data(), inputs, outputs, channels);
+      (this->*design)();
+      for (int c = 0; c < channels; ++c) {
+        FilterChannel(*fft, filter.Data(), spectrum.Data(), inputs[c], newOutput.Data());
+        CrossFade(outputs[c], newOutput.Data(), kFadeStart, frames);
+      }
+      FinishFilterChange(selection, designed);
+      InstallSelectedHandlers();
+      break;
+    case TVornelHandlerSet::Bypass:
+      BypassBlock(inputs, outputs, channels, frames, fft->FFTLengthHalf(), InitialDelay());
+      break;
+  }
+}
+
 // ---------------------------------------------------------------- single precision
 
 void TVornelModule::VST2ModuleProcess(float** inputs, float** outputs, std::int32_t sampleframes) {
@@ -75,30 +108,9 @@ void TVornelModule::VST2ModuleProcessBypass(float** inputs, float** outputs, std
   RunSingleBlock(inputs, outputs, sampleframes);
 }
 
-// Called by the framework's block routine on the processing thread, with
-// blocks of BlockModeSize samples.
 void TVornelModule::RunSingleBlock(float** inputs, float** outputs, std::int32_t frames) {
-  if (!BlockFits(frames)) return;
-  const int channels = ProcessedChannels();
-  switch (BlockSet(FSingleSet, FDesignedCount)) {
-    case TVornelHandlerSet::Normal:
-      NormalBlock(*BlockFFT, FilterSpectrum.Data(), SignalSpectrum.Data(), inputs, outputs, channels);
-      break;
-    case TVornelHandlerSet::FilterChange:
-      // The old filter into the outputs, the new one into TimeBuffer, then the fade.
-      NormalBlock(*BlockFFT, FilterSpectrum.Data(), SignalSpectrum.Data(), inputs, outputs, channels);
-      DesignFilter();
-      for (int c = 0; c < channels; ++c) {
-        FilterChannel(*BlockFFT, FilterSpectrum.Data(), SignalSpectrum.Data(), inputs[c], TimeBuffer.Data());
-        CrossFade(outputs[c], TimeBuffer.Data(), kFadeStart, frames);
-      }
-      FinishFilterChange(FSingleSet, FDesignedCount, FChangeCount);
-      InstallSelectedHandlers();
-      break;
-    case TVornelHandlerSet::Bypass:
-      BypassBlock(inputs, outputs, channels, frames, BlockFFT->FFTLengthHalf(), InitialDelay());
-      break;
-  }
+  RunBlock(inputs, outputs, frames, BlockFFT, FilterSpectrum, SignalSpectrum, TimeBuffer, FSingleSet, FDesignedCount,
+           &TVornelModule::DesignFilter);
 }
 
 // ---------------------------------------------------------------- double precision
@@ -119,29 +131,8 @@ void TVornelModule::VSTModuleProcessDoubleReplacingBypass(double** inputs, doubl
 // redesigned by its own next block after a change, however many
 // single-precision blocks ran in between.
 void TVornelModule::RunDoubleBlock(double** inputs, double** outputs, std::int32_t frames) {
-  if (!BlockFits(frames)) return;
-  const int channels = ProcessedChannels();
-  switch (BlockSet(FDoubleSet, FDesignedCountDouble)) {
-    case TVornelHandlerSet::Normal:
-      NormalBlock(*BlockFFTDouble, FilterSpectrumDouble.Data(), SignalSpectrumDouble.Data(), inputs, outputs,
-                  channels);
-      break;
-    case TVornelHandlerSet::FilterChange:
-      NormalBlock(*BlockFFTDouble, FilterSpectrumDouble.Data(), SignalSpectrumDouble.Data(), inputs, outputs,
-                  channels);
-      DesignFilterDouble();
-      for (int c = 0; c < channels; ++c) {
-        FilterChannel(*BlockFFTDouble, FilterSpectrumDouble.Data(), SignalSpectrumDouble.Data(), inputs[c],
-                      TimeBufferDouble.Data());
-        CrossFade(outputs[c], TimeBufferDouble.Data(), kFadeStart, frames);
-      }
-      FinishFilterChange(FDoubleSet, FDesignedCountDouble, FChangeCount);
-      InstallSelectedHandlers();
-      break;
-    case TVornelHandlerSet::Bypass:
-      BypassBlock(inputs, outputs, channels, frames, BlockFFTDouble->FFTLengthHalf(), InitialDelay());
-      break;
-  }
+  RunBlock(inputs, outputs, frames, BlockFFTDouble, FilterSpectrumDouble, SignalSpectrumDouble, TimeBufferDouble,
+           FDoubleSet, FDesignedCountDouble, &TVornelModule::DesignFilterDouble);
 }
 
 }  // namespace vornel

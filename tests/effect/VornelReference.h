@@ -1,6 +1,7 @@
 // Independent references for the effect's tests, all in double precision:
 // the band mask, a naive inverse DFT of it, the Hamming windows, a direct
-// convolution, and a host that drives the effect through its record.
+// convolution, a worst-deviation check, and a host that drives the effect
+// through its record.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -82,6 +83,19 @@ double FilteredAt(const std::vector<double>& taps, const std::vector<T>& x, long
   double s = 0.0;
   for (int k = 0; k < kM; ++k) s += taps[k] * x[t - kM - k];
   return s;
+}
+
+// Largest deviation of out from the expected values over [from, to), with
+// where it occurs.
+template <class T, class F>
+void ExpectClose(const std::vector<T>& out, long from, long to, double tolerance, F expected, const char* what) {
+  double worst = 0.0;
+  long at = from;
+  for (long t = from; t < to; ++t) {
+    const double e = std::fabs(out[t] - expected(t));
+    if (e > worst) worst = e, at = t;
+  }
+  EXPECT_LE(worst, tolerance) << what << ": worst at sample " << at << " of [" << from << ", " << to << ")";
 }
 
 // The stream position of the first output sample of the block that the

@@ -333,10 +333,8 @@ TEST_F(HostSequence, IrregularHostBlocksGiveTheExactLatency) {
   }
   ASSERT_EQ(pos, total);
   for (long t = 0; t < kN; ++t) ASSERT_EQ(outL[t], 0.0f) << t;
-  double worst = 0.0;
-  for (long t = kN; t < total; ++t)
-    worst = std::max({worst, std::fabs(double(outL[t]) - l[t - kLatency]), std::fabs(double(outR[t]) - r[t - kLatency])});
-  EXPECT_LE(worst, 2e-6);
+  ExpectClose(outL, kN, total, 2e-6, [&](long t) { return double(l[t - kLatency]); }, "left");
+  ExpectClose(outR, kN, total, 2e-6, [&](long t) { return double(r[t - kLatency]); }, "right");
 }
 
 // A host that changes precision between calls: the stream runs on with the
@@ -367,9 +365,7 @@ TEST_F(HostSequence, SwitchingPrecisionBetweenCallsKeepsTheStream) {
   }
   for (long t = 0; t < kN; ++t) ASSERT_EQ(outF[t], 0.0f) << t;
   const double tap = HammingDouble(1024);
-  double worst = 0.0;
-  for (long t = kN; t < total; ++t) worst = std::max(worst, std::fabs(double(outF[t]) - l[t - kLatency]));
-  EXPECT_LE(worst, (1.0 - tap) + 2e-6);
+  ExpectClose(outF, kN, total, (1.0 - tap) + 2e-6, [&](long t) { return double(l[t - kLatency]); }, "delayed input");
 }
 
 // The bridge's road: before every block the block size and sample rate of
@@ -394,9 +390,7 @@ TEST_F(HostSequence, BlockSizeAndRateBeforeEveryBlockOnlyActOnAChange) {
   }
   ASSERT_EQ(pos, total);
   EXPECT_TRUE(Host.Calls.empty());
-  double worst = 0.0;
-  for (long t = kN; t < total; ++t) worst = std::max(worst, std::fabs(double(out[t]) - l[t - kLatency]));
-  EXPECT_LE(worst, 2e-6);
+  ExpectClose(out, kN, total, 2e-6, [&](long t) { return double(l[t - kLatency]); }, "delayed input");
 
   // 48000 Hz from now on: the first full block redesigns, then normal again.
   std::vector<float> in(kN, 0.0f), o(kN);
@@ -425,9 +419,7 @@ TEST_F(HostSequence, AccumulatingEntryAddsTheDelayedInput) {
     Effect->process(Effect, in, o, n);  // both channels add into the same array
   }
   for (long t = 0; t < kN; ++t) ASSERT_EQ(out[t], 1.0f) << t;
-  double worst = 0.0;
-  for (long t = kN; t < total; ++t) worst = std::max(worst, std::fabs(double(out[t]) - (1.0 + 2.0 * l[t - kLatency])));
-  EXPECT_LE(worst, 4e-6);
+  ExpectClose(out, kN, total, 4e-6, [&](long t) { return 1.0 + 2.0 * l[t - kLatency]; }, "sum");
 }
 
 // What the preset writer asks at shutdown, then the close request.

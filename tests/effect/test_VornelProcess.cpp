@@ -31,19 +31,6 @@ struct TStereo {
   }
 };
 
-// Largest deviation of out from the expected values over [from, to), with
-// where it occurs.
-template <class T, class F>
-void ExpectClose(const std::vector<T>& out, long from, long to, double tolerance, F expected, const char* what) {
-  double worst = 0.0;
-  long at = from;
-  for (long t = from; t < to; ++t) {
-    const double e = std::fabs(out[t] - expected(t));
-    if (e > worst) worst = e, at = t;
-  }
-  EXPECT_LE(worst, tolerance) << what << ": worst at sample " << at << " of [" << from << ", " << to << ")";
-}
-
 template <class T>
 void ExpectFiltered(const TStereo<T>& s, const std::vector<double>& taps, long from, long to, double tolerance) {
   ExpectClose(s.OutL, from, to, tolerance, [&](long t) { return FilteredAt(taps, s.InL, t); }, "left");
