@@ -7,6 +7,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VORNEL_BUILD_DIR:-$root/build}
 jobs=${VORNEL_JOBS:-$(nproc)}
+# The configurations to run, by name; all of them unless VORNEL_CONFIGS
+# names some (for example VORNEL_CONFIGS="linux win32" while working).
+configs=${VORNEL_CONFIGS:-linux linux-asan linux-tsan fuzz win32}
+want() { case " $configs " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 
 packages=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
           g++-mingw-w64-i686-posix wine wine32:i386 xvfb xauth
@@ -42,34 +46,43 @@ configure_and_test() {
 install_deps
 mkdir -p "$build"
 
-configure_and_test linux -DVORNEL_BENCH=ON
-echo "== linux: benchmark smoke run"
-for b in "$build"/linux/bench/bench_*; do
-  [ -x "$b" ] || continue
-  "$b" --benchmark_min_time=0.01 >"$b.log" 2>&1 || { cat "$b.log"; exit 1; }
-done
+if want linux; then
+  configure_and_test linux -DVORNEL_BENCH=ON
+  echo "== linux: benchmark smoke run"
+  for b in "$build"/linux/bench/bench_*; do
+    [ -x "$b" ] || continue
+    "$b" --benchmark_min_time=0.01 >"$b.log" 2>&1 || { cat "$b.log"; exit 1; }
+  done
+fi
 
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+want linux-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   configure_and_test linux-asan -DVORNEL_SANITIZE=ON
 
-TSAN_OPTIONS=halt_on_error=1 configure_and_test linux-tsan -DVORNEL_TSAN=ON
+want linux-tsan && TSAN_OPTIONS=halt_on_error=1 configure_and_test linux-tsan -DVORNEL_TSAN=ON
 
 # The chunk and bank readers under libFuzzer (clang), for a bounded time.
-bash "$root/tools/run-fuzz.sh" "$build/fuzz" "${VORNEL_FUZZ_SECONDS:-60}"
+want fuzz && bash "$root/tools/run-fuzz.sh" "$build/fuzz" "${VORNEL_FUZZ_SECONDS:-60}"
 
-# Wine: a private prefix made by this run, no debug chatter, a virtual display
-# for the tests that open windows.
-export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wineboot --init >/dev/null 2>&1 || true
-  wineserver -w || true
+if want win32; then
+  # Wine: a private prefix made by this run, no debug chatter, a virtual display
+  # for the tests that open windows.
+  export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot --init >/dev/null 2>&1 || true
+    wineserver -w || true
+  fi
+  if [ -z "${DISPLAY:-}" ]; then
+    # Xvfb picks a free display number and writes it to fd 3, so runs side by
+    # side on one machine do not take each other's display.
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill $xvfb_pid 2>/dev/null || true; rm -f "$display_file"' EXIT
+    for _ in $(seq 300); do [ -s "$display_file" ] && break; sleep 0.1; done
+    [ -s "$display_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=:$(head -n1 "$display_file")
+  fi
+  configure_and_test win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake"
 fi
-if [ -z "${DISPLAY:-}" ]; then
-  Xvfb :97 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-  export DISPLAY=:97
-fi
-configure_and_test win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake"
 
 echo "== all configurations passed"
