@@ -9,8 +9,11 @@
 // on two floats rounded to single, whether formed in long double, double or
 // single: 64 and 53 bits are both at least 2 x 24 + 2, so the double rounding
 // cannot differ from the direct one), negate, and the maximum of data without
-// NaN. The tanh routines exist in one variant only and are checked against
-// tanh within one unit in the last place.
+// NaN. With a NaN in the data the SSE maximum may differ from the scalar
+// ones (a lane-wise max or min passes on whichever operand stands second),
+// which is why only the scalar forms are held to the NaN rules. The tanh
+// routines exist in one variant only and are checked against tanh within
+// one unit in the last place.
 #include <gtest/gtest.h>
 
 #include <algorithm>
