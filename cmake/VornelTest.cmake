@@ -23,11 +23,15 @@ function(vornel_add_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endfunction()
 
-# vornel_add_library(<name> DEPS <libs...>): the sources of the current folder,
+# vornel_add_library(<name> DEPS <libs...> [EXCLUDE <files...>]): the sources
+# of the current folder but the excluded ones (built into another target),
 # the platform-specific ones (*_win32.cpp / *_posix.cpp) picked by target.
 function(vornel_add_library name)
-  cmake_parse_arguments(L "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(L "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(x IN LISTS L_EXCLUDE)
+    list(REMOVE_ITEM all ${CMAKE_CURRENT_SOURCE_DIR}/${x})
+  endforeach()
   set(srcs)
   foreach(f IN LISTS all)
     if(f MATCHES "_win32\\.cpp$")
@@ -78,4 +82,33 @@ function(vornel_embed_settings target file symbol)
     COMMENT "Embedding ${file} as ${symbol}"
     VERBATIM)
   target_sources(${target} PRIVATE "${output}")
+endfunction()
+
+# vornel_add_vst_plugin(<name> [ENTRY <symbol>] SOURCES <files...> [LIBS <libs...>]
+#                       [DEFINITIONS <defs...>]): a VST 2 plug-in library
+# (<name>.so / <name>.dll, no prefix) in ${CMAKE_BINARY_DIR}/vst whose export
+# "main" is the C function ENTRY (no "main" without it). The entry cannot be
+# called main in the source: C++ reserves that name for the program.
+set(VORNEL_VST_DIR ${CMAKE_BINARY_DIR}/vst)
+function(vornel_add_vst_plugin name)
+  cmake_parse_arguments(P "" "ENTRY" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  add_library(${name} MODULE ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE ${P_DEFINITIONS})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${VORNEL_VST_DIR})
+  if(P_ENTRY)
+    if(WIN32)
+      set(def ${CMAKE_CURRENT_BINARY_DIR}/${name}.def)
+      file(WRITE ${def} "EXPORTS\n  main=${P_ENTRY}\n")
+      target_sources(${name} PRIVATE ${def})
+    else()
+      target_link_options(${name} PRIVATE -Wl,--defsym=main=${P_ENTRY})
+    endif()
+  endif()
+  if(NOT WIN32)
+    # What the static libraries hold stays the plug-in's own: a host that
+    # carries the same code binds its copy, the plug-in this one.
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic)
+  endif()
 endfunction()

@@ -1,6 +1,7 @@
 #include "platform/Classes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -406,9 +407,11 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
     case TFileMode::fmOpenReadWrite: how = "r+b"; break;
   }
   FHandle = std::fopen(fileName.c_str(), how);
-  if (!FHandle)
-    throw EFOpenError(Format(mode == TFileMode::fmCreate ? "Cannot create file \"%s\"" : "Cannot open file \"%s\"",
-                             fileName.c_str()));
+  if (!FHandle) {
+    if (mode == TFileMode::fmCreate)
+      throw EFCreateError(Format("Cannot create file \"%s\". %s", fileName.c_str(), SystemErrorText(errno).c_str()));
+    throw EFOpenError(Format("Cannot open file \"%s\"", fileName.c_str()));
+  }
 }
 
 TFileStream::~TFileStream() {

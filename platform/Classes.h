@@ -237,7 +237,8 @@ enum class TFileMode { fmCreate, fmOpenRead, fmOpenWrite, fmOpenReadWrite };
 
 class TFileStream : public TStream {
  public:
-  // Raises EFOpenError "Cannot create file \"%s\"" / "Cannot open file \"%s\"".
+  // Raises EFCreateError "Cannot create file \"%s\". <the system's reason>" /
+  // EFOpenError "Cannot open file \"%s\"".
   TFileStream(const std::string& fileName, TFileMode mode);
   ~TFileStream() override;
   std::int64_t Read(void* buffer, std::int64_t count) override;

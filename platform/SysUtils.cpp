@@ -1,11 +1,14 @@
 #include "platform/SysUtils.h"
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -193,6 +196,66 @@ std::string Format(const char* format, ...) {
   }
   va_end(args);
   return out;
+}
+
+// ---------------------------------------------------------------- files
+
+namespace {
+bool IsDelimiter(char c) noexcept {
+#if defined(_WIN32)
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+}  // namespace
+
+std::string ExtractFileDir(std::string_view path) {
+  std::size_t end = path.size();
+  while (end > 0 && !IsDelimiter(path[end - 1])) --end;
+  if (end == 0) return {};
+  std::size_t dir = end - 1;  // the separator itself
+  while (dir > 0 && IsDelimiter(path[dir - 1])) --dir;
+  // A root keeps its separator: "/" and "C:\".
+  if (dir == 0) return std::string(path.substr(0, 1));
+#if defined(_WIN32)
+  if (dir == 2 && path[1] == ':') return std::string(path.substr(0, 3));
+#endif
+  return std::string(path.substr(0, dir));
+}
+
+std::string SystemErrorText(int errorNumber) {
+  const char* text = std::strerror(errorNumber);
+  return text ? std::string(text) : Format("System error %d", errorNumber);
+}
+
+// ---------------------------------------------------------------- pseudo-random numbers
+
+namespace {
+std::atomic<std::uint64_t>& SeedCell() {
+  static std::atomic<std::uint64_t> seed{0};
+  return seed;
+}
+}  // namespace
+
+void Randomize() noexcept {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const auto ticks = std::chrono::steady_clock::now().time_since_epoch();
+  SetRandSeed(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) ^
+              (static_cast<std::uint64_t>(ticks.count()) << 17));
+}
+
+std::uint64_t RandSeed() noexcept { return SeedCell().load(std::memory_order_relaxed); }
+void SetRandSeed(std::uint64_t seed) noexcept { SeedCell().store(seed, std::memory_order_relaxed); }
+
+// SplitMix64 steps on the shared seed; the top 32 bits scaled to the range.
+std::int32_t Random(std::int32_t range) noexcept {
+  if (range <= 0) return 0;
+  std::uint64_t z = SeedCell().fetch_add(0x9E3779B97F4A7C15ull, std::memory_order_relaxed) + 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  return static_cast<std::int32_t>(((z >> 32) * static_cast<std::uint64_t>(range)) >> 32);
 }
 
 }  // namespace vornel

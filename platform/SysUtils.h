@@ -1,6 +1,7 @@
 // Exceptions carrying the system's English messages, and text helpers.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@ VORNEL_EXCEPTION(EWriteError, Exception)        // stream write failure
 VORNEL_EXCEPTION(EConvertError, Exception)      // "Cannot assign a %s to a %s", bad number text
 VORNEL_EXCEPTION(EPropertyError, Exception)     // unknown property or handler name in settings
 VORNEL_EXCEPTION(EFOpenError, Exception)        // file stream cannot be opened
+VORNEL_EXCEPTION(EFCreateError, EFOpenError)    // file cannot be created: names the file and the system's reason
 VORNEL_EXCEPTION(EInvalidOperation, Exception)
 VORNEL_EXCEPTION(EOutOfResources, Exception)
 
@@ -70,5 +72,41 @@ std::string Format(const char* format, ...)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
+
+// ---------------------------------------------------------------- files and the process
+
+// The folder separator of the target ('\\' on Windows, where '/' is read too).
+#if defined(_WIN32)
+inline constexpr char PathDelimiter = '\\';
+#else
+inline constexpr char PathDelimiter = '/';
+#endif
+
+// The full path of the running process's executable file (for a library
+// loaded into a host: the host's executable). Empty when the system cannot
+// tell.
+std::string ExecutableFileName();
+// The folder part of a path, without a trailing separator ("" for a bare name;
+// a root keeps its separator: "/", "C:\\").
+std::string ExtractFileDir(std::string_view path);
+// An existing file that is not a folder.
+bool FileExists(const std::string& fileName);
+// Removes a file; false when it could not be removed.
+bool RemoveFile(const std::string& fileName) noexcept;
+// Renames From to To, replacing an existing To in one step; false with the
+// system's error set (errno) when it fails.
+bool RenameFileReplacing(const std::string& from, const std::string& to) noexcept;
+// The system's text for a C runtime error number (errno).
+std::string SystemErrorText(int errorNumber);
+
+// ---------------------------------------------------------------- pseudo-random numbers
+
+// Re-seeds the process's pseudo-random generator from the clock.
+void Randomize() noexcept;
+// The current seed, and setting it for a reproducible sequence.
+std::uint64_t RandSeed() noexcept;
+void SetRandSeed(std::uint64_t seed) noexcept;
+// A pseudo-random integer in [0, range) (0 when range <= 0). Any thread.
+std::int32_t Random(std::int32_t range) noexcept;
 
 }  // namespace vornel

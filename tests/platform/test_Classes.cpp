@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -369,8 +371,9 @@ TEST(FileStream, CreateWriteReadAndErrors) {
   try {
     TFileStream f(missing, TFileMode::fmCreate);
     FAIL();
-  } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot create file \"" + missing + "\"");
+  } catch (const EFCreateError& e) {
+    // The file and the system's reason: the folder does not exist.
+    EXPECT_EQ(e.Message(), "Cannot create file \"" + missing + "\". " + std::strerror(ENOENT));
   }
 }
 
