@@ -225,6 +225,37 @@ TEST_F(LoaderTest, TheEffectLibraryLoadsOpensProcessesSavesAndUnloads) {
   // Destroying a loaded plug-in closes and unloads it.
 }
 
+// What a scanner does with the library: "main", a few questions, mains off
+// without ever having switched them on, close. The module must take it.
+TEST(EffectLibrary, TakesAScannersMainsOffWithoutAPriorOn) {
+  TVstHost host(nullptr);
+  TLibraryHandle library = OpenLibrary(PlugInPath("Vornel"));
+  ASSERT_NE(library, nullptr);
+  auto main = reinterpret_cast<TMainProc>(LibraryExport(library, "main"));
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main(nullptr), nullptr);  // no host callback, no plug-in
+  for (int round = 0; round < 2; ++round) {
+    PVstEffect effect = main(HostCallback);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->magic, kEffectMagic);
+    EXPECT_EQ(effect->dispatcher(effect, effOpen, 0, 0, nullptr, 0.0f), 0);
+    char name[64] = {};
+    EXPECT_EQ(effect->dispatcher(effect, effGetEffectName, 0, 0, name, 0.0f), 1);
+    EXPECT_STREQ(name, "Vornel");
+    EXPECT_EQ(effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f), 0);
+    EXPECT_EQ(effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f), 0);
+    if (round == 1) {  // and it still processes after switching on
+      EXPECT_EQ(effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f), 0);
+      std::vector<float> a(256, 0.5f), b(256, 0.5f);
+      float* channels[] = {a.data(), b.data()};
+      effect->processReplacing(effect, channels, channels, 256);
+      EXPECT_TRUE(std::isfinite(a[255]));
+    }
+    EXPECT_EQ(effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f), 1);  // frees the module
+  }
+  EXPECT_TRUE(CloseLibrary(library));
+}
+
 TEST_F(LoaderTest, ASecondLoadReleasesTheFirstPlugInAndLibrary) {
   TLibraryHandle held = OpenLibrary(PlugInPath("fixture_niltexts"));
   ASSERT_NE(held, nullptr);

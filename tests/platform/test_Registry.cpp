@@ -3,12 +3,18 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <unistd.h>
 #endif
@@ -31,7 +37,7 @@ class RegistryTest : public ::testing::Test {
   }
   void TearDown() override {
 #if defined(_WIN32)
-    RegDeleteTree();
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\VornelTest");
 #else
     if (DIR* dir = opendir(Folder.c_str())) {
       while (dirent* e = readdir(dir))
@@ -42,21 +48,9 @@ class RegistryTest : public ::testing::Test {
     SetRegistryFolder("");
 #endif
   }
-#if defined(_WIN32)
-  void RegDeleteTree();
-#endif
   std::string Folder;
   std::string Key;
 };
-
-#if defined(_WIN32)
-}  // namespace
-}  // namespace vornel
-#include <windows.h>
-namespace vornel {
-namespace {
-void RegistryTest::RegDeleteTree() { ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\VornelTest"); }
-#endif
 
 TEST_F(RegistryTest, ValuesRoundTripByTypeAndNameCase) {
   TRegistry reg;
