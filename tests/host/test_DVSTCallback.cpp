@@ -1,0 +1,418 @@
+// The host callback, asked by a fixture plug-in from inside its own requests
+// (as plug-ins do), from a record no object holds, with no host at all, and
+// from a second thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/DVSTHost.h"
+#include "host/DVSTHost_Dialogs.h"
+#include "platform/SysUtils.h"
+#include "tests/host/FixtureRecord.h"
+
+namespace vornel::test {
+namespace {
+
+// What the handlers saw.
+struct TEvents {
+  std::vector<std::string> Fired;
+  TObject* Sender = nullptr;
+  std::int32_t A = 0, B = 0;
+  float F = 0;
+  void* P = nullptr;
+  bool PinAnswer = true;
+  void Note(const char* what, TObject* sender) {
+    Fired.push_back(what);
+    Sender = sender;
+  }
+  void Automate(TObject* s, std::int32_t i, std::int32_t v) { Note("Automate", s), A = i, B = v; }
+  void Idle(TObject* s) { Note("Idle", s); }
+  void NeedIdle(TObject* s) { Note("NeedIdle", s); }
+  void IOChanged(TObject* s) { Note("IOChanged", s); }
+  void WantMidi(TObject* s) { Note("WantMidi", s); }
+  void OfflineStart(TObject* s) { Note("OfflineStart", s); }
+  void OfflineRead(TObject* s, PVstOfflineTask t) { Note("OfflineRead", s), P = t; }
+  void OfflineWrite(TObject* s, PVstOfflineTask t) { Note("OfflineWrite", s), P = t; }
+  void Pass(TObject* s) { Note("Pass", s); }
+  void MetaPass(TObject* s) { Note("MetaPass", s); }
+  void Rate(TObject* s, float r) { Note("Rate", s), F = r; }
+  void Display(TObject* s) { Note("Display", s); }
+  void Begin(TObject* s, std::int32_t i) { Note("Begin", s), A = i; }
+  void End(TObject* s, std::int32_t i) { Note("End", s), A = i; }
+  bool Pin(TObject* s, std::int32_t pin, bool input) {
+    Note("Pin", s), A = pin, B = input;
+    return PinAnswer;
+  }
+  TVstIntPtr Vendor(std::int32_t op, std::int32_t i, TVstIntPtr v, void* p, float o) {
+    Fired.push_back("Vendor");
+    A = op, B = i, P = p, F = o;
+    return v + 1;
+  }
+  void Events(TObject* s, PVstEvents e) { Note("Events", s), P = e; }
+  void Raise(TObject* s) {
+    Note("Raise", s);
+    throw Exception("handler failure");
+  }
+};
+
+class CallbackTest : public ::testing::Test {
+ protected:
+  CallbackTest() : Host(new TVstHost(nullptr)), Item(Host->VstPlugIns().Add()) {
+    Item->Effect = Plug.Record();
+    Item->SetActive(true);
+    Item->OnAudioMasterAutomate = TVstAutomateEvent::Bind<&TEvents::Automate>(&Seen);
+    Item->OnAudioMasterIdle = TNotifyEvent::Bind<&TEvents::Idle>(&Seen);
+    Item->OnAudioMasterNeedIdle = TNotifyEvent::Bind<&TEvents::NeedIdle>(&Seen);
+    Item->OnAudioMasterIOChanged = TNotifyEvent::Bind<&TEvents::IOChanged>(&Seen);
+    Item->OnAudioMasterWantMidi = TNotifyEvent::Bind<&TEvents::WantMidi>(&Seen);
+    Item->OnAudioMasterOfflineStart = TNotifyEvent::Bind<&TEvents::OfflineStart>(&Seen);
+    Item->OnAudioMasterOfflineRead = TVstOfflineEvent::Bind<&TEvents::OfflineRead>(&Seen);
+    Item->OnAudioMasterOfflineWrite = TVstOfflineEvent::Bind<&TEvents::OfflineWrite>(&Seen);
+    Item->OnAudioMasterOfflineGetCurrentPass = TNotifyEvent::Bind<&TEvents::Pass>(&Seen);
+    Item->OnAudioMasterOfflineGetCurrentMetaPass = TNotifyEvent::Bind<&TEvents::MetaPass>(&Seen);
+    Item->OnAudioMasterSetOutputSampleRate = TVstSampleRateChangedEvent::Bind<&TEvents::Rate>(&Seen);
+    Item->OnAudioMasterUpdateDisplay = TNotifyEvent::Bind<&TEvents::Display>(&Seen);
+    Item->OnAudioMasterBeginEdit = TVstAutomationNotifyEvent::Bind<&TEvents::Begin>(&Seen);
+    Item->OnAudioMasterEndEdit = TVstAutomationNotifyEvent::Bind<&TEvents::End>(&Seen);
+    Item->OnAudioMasterPinConnected = TVstPinConnectedEvent::Bind<&TEvents::Pin>(&Seen);
+    Item->OnVendorSpecific = TVendorSpecificEvent::Bind<&TEvents::Vendor>(&Seen);
+    Item->OnProcessEvents = TVstProcessEventsEvent::Bind<&TEvents::Events>(&Seen);
+    Plug.Requests.clear();
+  }
+  ~CallbackTest() override { delete Host; }
+
+  // The plug-in asks while it answers one of the host's requests.
+  TVstIntPtr Ask(std::int32_t opcode, std::int32_t index = 0, TVstIntPtr value = 0, void* ptr = nullptr,
+                 float opt = 0.0f, PVstEffect asking = nullptr) {
+    TVstIntPtr answer = -12345;
+    PVstEffect effect = asking ? asking : Plug.Record();
+    Plug.OnRequest = [&](const TRequest& r) {
+      if (r.opcode == effVendorSpecific) answer = AudioMasterCallback(effect, opcode, index, value, ptr, opt);
+    };
+    Item->VstDispatch(effVendorSpecific);
+    Plug.OnRequest = nullptr;
+    return answer;
+  }
+
+  TFixtureRecord Plug;
+  TVstHost* Host;
+  TVstPlugIn* Item;
+  TEvents Seen;
+};
+
+TEST_F(CallbackTest, PlainAnswers) {
+  Host->SetVstVersion(2400);
+  Host->NumAutomatableParameters = 12;
+  Host->ParameterQuantization = 1000;
+  Host->LatencyInput = 64;
+  Host->LatencyOutput = 128;
+  Host->VendorVersion = 3;
+  Host->Language = kVstLangGerman;
+  Item->ReplaceOrAccumulate = roa2Accumulate;
+  Item->CurrentProcessLevel = cpl4OfflineProcessing;
+  Item->AutomationState = as3Write;
+  HostBlockSize.store(333);
+  struct Case {
+    const char* what;
+    std::int32_t opcode;
+    TVstIntPtr value;
+    TVstIntPtr answer;
+  };
+  const Case cases[] = {
+      {"version", audioMasterVersion, 0, 2400},
+      {"set time", audioMasterSetTime, 0, 0},
+      {"automatable parameters", audioMasterGetNumAutomatableParameters, 0, 12},
+      {"quantization for -1", audioMasterGetParameterQuantization, -1, 1000},
+      {"quantization for 0", audioMasterGetParameterQuantization, 0, 0},
+      {"block size", audioMasterGetBlockSize, 0, 333},
+      {"input latency", audioMasterGetInputLatency, 0, 64},
+      {"output latency", audioMasterGetOutputLatency, 0, 128},
+      {"next plug", audioMasterGetNextPlug, 0, 0},
+      {"replace or accumulate", audioMasterWillReplaceOrAccumulate, 0, 2},
+      {"process level", audioMasterGetCurrentProcessLevel, 0, 4},
+      {"automation state", audioMasterGetAutomationState, 0, 3},
+      {"output speakers", audioMasterGetOutputSpeakerArrangement, 0, 0},
+      {"vendor version", audioMasterGetVendorVersion, 0, 3},
+      {"set icon", audioMasterSetIcon, 0, 0},
+      {"language", audioMasterGetLanguage, 0, 2},
+      {"close window", audioMasterCloseWindow, 0, 0},
+      {"edit file", audioMasterEditFile, 0, 0},
+      {"chunk file", audioMasterGetChunkFile, 0, 0},
+      {"previous plug", audioMasterGetPreviousPlug, 0, 0},
+      {"opcode 5", 5, 0, 0},
+      {"input speakers (warning)", audioMasterGetInputSpeakerArrangement, 0, 0},
+      {"opcode 50 (warning)", 50, 0, 0},
+      {"opcode -1 (warning)", -1, 0, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Ask(c.opcode, 0, c.value), c.answer) << c.what;
+  EXPECT_TRUE(Seen.Fired.empty());
+}
+
+TEST_F(CallbackTest, TempoAndSampleRateRoundHalvesToEven) {
+  struct Case {
+    float value;
+    TVstIntPtr tempoAnswer;
+    TVstIntPtr rateAnswer;
+  };
+  const Case cases[] = {{120.0f, 1200000, 120}, {120.5f, 1200000, 120}, {121.5f, 1220000, 122},
+                        {22050.5f, 220500000, 22050}, {44100.0f, 441000000, 44100}};
+  for (const Case& c : cases) {
+    HostTempo.store(c.value);
+    HostSampleRate.store(c.value);
+    EXPECT_EQ(Ask(audioMasterTempoAt, 0, 999), c.tempoAnswer) << c.value;
+    EXPECT_EQ(Ask(audioMasterGetSampleRate), c.rateAnswer) << c.value;
+  }
+}
+
+TEST_F(CallbackTest, EventsFireWithTheAskingObjectAndTheirArguments) {
+  TVstOfflineTask task;
+  TVstEvents events;
+  struct Case {
+    const char* fired;
+    std::int32_t opcode;
+    std::int32_t index;
+    TVstIntPtr value;
+    void* ptr;
+    float opt;
+  };
+  const Case cases[] = {
+      {"Automate", audioMasterAutomate, 4, 9, nullptr, 0.5f},
+      {"WantMidi", audioMasterWantMidi, 0, 1, nullptr, 0},
+      {"Events", audioMasterProcessEvents, 0, 0, &events, 0},
+      {"IOChanged", audioMasterIOChanged, 0, 0, nullptr, 0},
+      {"OfflineStart", audioMasterOfflineStart, 1, 2, &task, 0},
+      {"OfflineRead", audioMasterOfflineRead, 0, 0, &task, 0},
+      {"OfflineWrite", audioMasterOfflineWrite, 0, 0, &task, 0},
+      {"Pass", audioMasterOfflineGetCurrentPass, 0, 0, nullptr, 0},
+      {"MetaPass", audioMasterOfflineGetCurrentMetaPass, 0, 0, nullptr, 0},
+      {"Display", audioMasterUpdateDisplay, 0, 0, nullptr, 0},
+      {"Begin", audioMasterBeginEdit, 7, 0, nullptr, 0},
+      {"End", audioMasterEndEdit, 8, 0, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    Seen = TEvents{};
+    EXPECT_EQ(Ask(c.opcode, c.index, c.value, c.ptr, c.opt), 0) << c.fired;
+    ASSERT_EQ(Seen.Fired, std::vector<std::string>{c.fired});
+    EXPECT_EQ(Seen.Sender, Item) << c.fired;
+  }
+  Seen = TEvents{};
+  Ask(audioMasterAutomate, 4, 9, nullptr, 0.5f);
+  EXPECT_EQ(Seen.A, 4);
+  EXPECT_EQ(Seen.B, 9);
+  Ask(audioMasterOfflineRead, 0, 0, &task);
+  EXPECT_EQ(Seen.P, &task);
+  Ask(audioMasterProcessEvents, 0, 0, &events);
+  EXPECT_EQ(Seen.P, &events);
+  Ask(audioMasterEndEdit, 8);
+  EXPECT_EQ(Seen.A, 8);
+}
+
+TEST_F(CallbackTest, PinConnectedAnswersTheInverseOfTheEvent) {
+  Seen.PinAnswer = true;
+  EXPECT_EQ(Ask(audioMasterPinConnected, 1, 0), 0);
+  EXPECT_EQ(Seen.A, 1);
+  EXPECT_EQ(Seen.B, 1);  // value 0: an input
+  Seen.PinAnswer = false;
+  EXPECT_EQ(Ask(audioMasterPinConnected, 0, 1), 1);
+  EXPECT_EQ(Seen.B, 0);
+  Item->OnAudioMasterPinConnected = {};
+  EXPECT_EQ(Ask(audioMasterPinConnected, 0, 0), 0);
+}
+
+TEST_F(CallbackTest, VendorSpecificPassesEverythingOnAndAnswersTheEvent) {
+  int data = 0;
+  EXPECT_EQ(Ask(audioMasterVendorSpecific, 5, 41, &data, 0.25f), 42);
+  EXPECT_EQ(Seen.A, audioMasterVendorSpecific);
+  EXPECT_EQ(Seen.B, 5);
+  EXPECT_EQ(Seen.P, &data);
+  EXPECT_EQ(Seen.F, 0.25f);
+  Item->OnVendorSpecific = {};
+  EXPECT_EQ(Ask(audioMasterVendorSpecific, 5, 41), 0);
+}
+
+TEST_F(CallbackTest, SetOutputSampleRateFiresAndSetsTheHostRateAlsoWithoutAnObject) {
+  EXPECT_EQ(Ask(audioMasterSetOutputSampleRate, 0, 0, nullptr, 96000.0f), 0);
+  EXPECT_EQ(Seen.F, 96000.0f);
+  EXPECT_EQ(HostSampleRate.load(), 96000.0f);
+  TFixtureRecord stranger;
+  Seen = TEvents{};
+  EXPECT_EQ(Ask(audioMasterSetOutputSampleRate, 0, 0, nullptr, 48000.0f, stranger.Record()), 0);
+  EXPECT_TRUE(Seen.Fired.empty());
+  EXPECT_EQ(HostSampleRate.load(), 48000.0f);
+  EXPECT_EQ(Ask(audioMasterGetSampleRate), 48000);
+}
+
+TEST_F(CallbackTest, IdleRequestsMarkTheObjectAndManageIdleWhenAsked) {
+  Plug.Record()->flags |= 1 << effFlagsHasEditor;
+  Plug.Answers[effEditOpen] = 1;
+  Item->EditOpen(nullptr);
+  Plug.Requests.clear();
+  EXPECT_EQ(Ask(audioMasterIdle), 0);
+  EXPECT_TRUE(Item->NeedsIdle.load());
+  EXPECT_EQ(Seen.Fired, std::vector<std::string>{"Idle"});
+  EXPECT_EQ(Plug.CountOf(effEditIdle), 0);  // the host does not manage idle
+  Host->ManageIdleAutomaticly = true;
+  Ask(audioMasterIdle);
+  EXPECT_EQ(Plug.CountOf(effEditIdle), 2);  // as the asker, then as an item with an editor
+  Item->NeedsIdle.store(false);
+  Ask(audioMasterNeedIdle);
+  EXPECT_TRUE(Item->NeedsIdle.load());
+  EXPECT_EQ(Plug.CountOf(effIdle), 1);
+  EXPECT_EQ(Seen.Fired.back(), "NeedIdle");
+  Ask(audioMasterCurrentId);
+  EXPECT_EQ(Plug.CountOf(effIdentify), 1);
+}
+
+TEST_F(CallbackTest, TimeInformationIsTheHostsRecord) {
+  EXPECT_EQ(Ask(audioMasterGetTime, 0, 0xFFFF), reinterpret_cast<TVstIntPtr>(Host->VstTimeInfo().Record()));
+}
+
+TEST_F(CallbackTest, TextsAreWrittenWithinTheirLimits) {
+  Host->VendorString = std::string(100, 'v');
+  Host->ProductString = "WinAmp DSP Bridge";
+  char buffer[128];
+  std::memset(buffer, 'x', sizeof buffer);
+  EXPECT_EQ(Ask(audioMasterGetVendorString, 0, 0, buffer), 0);
+  EXPECT_EQ(std::string(buffer), std::string(63, 'v'));
+  EXPECT_EQ(buffer[64], 'x');  // nothing past the 64 bytes
+  EXPECT_EQ(Ask(audioMasterGetProductString, 0, 0, buffer), 0);
+  EXPECT_STREQ(buffer, "WinAmp DSP Bridge");
+  // Nil buffers answer 0 and write nothing.
+  EXPECT_EQ(Ask(audioMasterGetVendorString), 0);
+  EXPECT_EQ(Ask(audioMasterCanDo), 0);
+  Host->PlugInDir = "/opt/vst";
+  const auto dir = reinterpret_cast<const char*>(Ask(audioMasterGetDirectory));
+  ASSERT_NE(dir, nullptr);
+  EXPECT_STREQ(dir, "/opt/vst");
+}
+
+TEST_F(CallbackTest, CanDoAnswersOneForAMemberOfTheSetAndZeroOtherwise) {
+  struct Case {
+    const char* text;
+    TVstIntPtr answer;
+  };
+  const Case cases[] = {
+      {"sendVstEvents", 1},      {"startStopProcess", 1}, {"supplyIdle", 1},   {"supportShell", 0},
+      {"shellCategory", 0},      {"SendVstEvents", 0},    {"nothing at all", 0}, {"", 0},
+  };
+  for (const Case& c : cases) {
+    char text[64];
+    std::strcpy(text, c.text);
+    EXPECT_EQ(Ask(audioMasterCanDo, 0, 0, text), c.answer) << c.text;
+  }
+  Host->SetCanDos({hcdSupportShell});
+  char shell[] = "supportShell";
+  EXPECT_EQ(Ask(audioMasterCanDo, 0, 0, shell), 1);
+}
+
+TEST_F(CallbackTest, AStrangerGetsHostAnswersButNoObjectsEffects) {
+  TFixtureRecord stranger;
+  Item->ReplaceOrAccumulate = roa1Replace;
+  const std::int32_t objectRows[] = {audioMasterAutomate, audioMasterCurrentId,   audioMasterIdle,
+                                     audioMasterPinConnected, audioMasterWantMidi, audioMasterProcessEvents,
+                                     audioMasterIOChanged, audioMasterNeedIdle, audioMasterSizeWindow,
+                                     audioMasterWillReplaceOrAccumulate, audioMasterOfflineStart,
+                                     audioMasterVendorSpecific, audioMasterUpdateDisplay, audioMasterBeginEdit,
+                                     audioMasterEndEdit};
+  for (std::int32_t op : objectRows) EXPECT_EQ(Ask(op, 1, 1, nullptr, 0, stranger.Record()), 0) << op;
+  EXPECT_TRUE(Seen.Fired.empty());
+  EXPECT_FALSE(Item->NeedsIdle.load());
+  EXPECT_TRUE(stranger.Requests.empty());
+  Host->SetVstVersion(2400);
+  EXPECT_EQ(Ask(audioMasterVersion, 0, 0, nullptr, 0, stranger.Record()), 2400);
+}
+
+TEST_F(CallbackTest, ANilEffectIsTheFirstObjectWithoutOne) {
+  TVstPlugIn* empty1 = Host->VstPlugIns().Add();
+  TVstPlugIn* empty2 = Host->VstPlugIns().Add();
+  TEvents first, second;
+  empty1->OnAudioMasterWantMidi = TNotifyEvent::Bind<&TEvents::WantMidi>(&first);
+  empty2->OnAudioMasterWantMidi = TNotifyEvent::Bind<&TEvents::WantMidi>(&second);
+  EXPECT_EQ(AudioMasterCallback(nullptr, audioMasterWantMidi, 0, 0, nullptr, 0.0f), 0);
+  EXPECT_EQ(first.Fired.size(), 1u);
+  EXPECT_EQ(first.Sender, empty1);
+  EXPECT_TRUE(second.Fired.empty());
+}
+
+TEST_F(CallbackTest, AHandlerThatRaisesMakesTheAnswerZero) {
+  Item->OnAudioMasterWantMidi = TNotifyEvent::Bind<&TEvents::Raise>(&Seen);
+  EXPECT_EQ(Ask(audioMasterWantMidi), 0);
+  EXPECT_EQ(Seen.Fired, std::vector<std::string>{"Raise"});
+}
+
+TEST_F(CallbackTest, SizeWindowWithoutAHostMadeEditorAnswersZero) {
+  EXPECT_EQ(Ask(audioMasterSizeWindow, 300, 200), 0);
+}
+
+TEST_F(CallbackTest, FileSelectorAnswersForARecordOnly) {
+  TVstFileSelect select;
+  select.command = 3;
+  EXPECT_EQ(Ask(audioMasterOpenFileSelector, 0, 0, &select), 1);
+  EXPECT_EQ(select.returnPath, nullptr);
+  EXPECT_EQ(Ask(audioMasterOpenFileSelector), 0);
+  EXPECT_EQ(Ask(audioMasterCloseFileSelector, 0, 0, &select), 0);
+  TVstWindow window;
+  EXPECT_EQ(Ask(audioMasterOpenWindow, 0, 0, &window), 0);
+}
+
+TEST(CallbackWarning, TextNamesTheRequest) {
+  const char saved = DecimalSeparator();
+  SetDecimalSeparator(',');
+  EXPECT_EQ(WarningBoxText(5, 0, 0, 0.0f), "Check: 5 - 0 - 0 - 0");
+  EXPECT_EQ(WarningBoxText(49, 0, 0, 0.0f), "Check: 49 - 0 - 0 - 0");
+  EXPECT_EQ(WarningBoxText(50, -3, 7, 0.5f), "Check: 50 - -3 - 7 - 0,5");
+  SetDecimalSeparator(saved);
+}
+
+TEST(CallbackWithoutHost, EveryAnswerIsZero) {
+  {
+    TVstHost host(nullptr);
+  }  // destroyed: no current host
+  ASSERT_EQ(CurrentVstHost.load(), nullptr);
+  HostVstVersion.store(2400);
+  char text[] = "sendVstEvents";
+  EXPECT_EQ(AudioMasterCallback(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f), 0);
+  EXPECT_EQ(AudioMasterCallback(nullptr, audioMasterCanDo, 0, 0, text, 0.0f), 0);
+  EXPECT_EQ(AudioMasterCallback(nullptr, audioMasterGetSampleRate, 0, 0, nullptr, 0.0f), 0);
+  EXPECT_EQ(HostCallback, &AudioMasterCallback);
+}
+
+// A plug-in's own thread asks while the host's thread changes the host-wide
+// values and sends requests: every answer is one the host gave.
+TEST(CallbackThreads, ASecondThreadAsksWhileTheHostWorks) {
+  TVstHost host(nullptr);
+  TFixtureRecord plug;
+  TVstPlugIn* item = host.VstPlugIns().Add();
+  item->Effect = plug.Record();
+  item->SetActive(true);
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::thread plugInThread([&] {
+    for (int i = 0; i < 2000; ++i) {
+      const TVstIntPtr rate = AudioMasterCallback(plug.Record(), audioMasterGetSampleRate, 0, 0, nullptr, 0.0f);
+      const TVstIntPtr block = AudioMasterCallback(plug.Record(), audioMasterGetBlockSize, 0, 0, nullptr, 0.0f);
+      if (rate != 44100 && rate != 48000) ++bad;
+      if (block != 256 && block != 512 && block != 2048) ++bad;
+      AudioMasterCallback(plug.Record(), audioMasterNeedIdle, 0, 0, nullptr, 0.0f);
+      AudioMasterCallback(plug.Record(), audioMasterSetOutputSampleRate, 0, 0, nullptr, 48000.0f);
+    }
+    stop.store(true);
+  });
+  int round = 0;
+  while (!stop.load()) {
+    HostSampleRate.store(round % 2 ? 44100.0f : 48000.0f);
+    HostBlockSize.store(round % 2 ? 256 : 512);
+    host.SetTempo(static_cast<float>(100 + round % 50));
+    ++round;
+  }
+  plugInThread.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_TRUE(item->NeedsIdle.load());
+}
+
+}  // namespace
+}  // namespace vornel::test
