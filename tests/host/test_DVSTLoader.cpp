@@ -82,7 +82,9 @@ TEST_F(LoaderTest, LibrariesThatAreNoVstPlugInsLeaveTheItemInactiveAndUnloaded) 
   for (const Case& c : cases) {
     // The test holds the fixture itself, so its counts survive the host's release.
     TLibraryHandle held = c.fixture ? OpenLibrary(c.file) : nullptr;
-    if (c.fixture) ASSERT_NE(held, nullptr) << c.what;
+    if (c.fixture) {
+      ASSERT_NE(held, nullptr) << c.what;
+    }
     EXPECT_EQ(Activate(c.file), c.message) << c.what;
     ExpectUnloaded(c.what);
     if (held) {

@@ -269,7 +269,9 @@ TEST_F(PlugInTest, TextsAreTakenByEachRequestsRule) {
       default: got = Item->GetProductString(); break;
     }
     EXPECT_EQ(got, c.expected) << c.what;
-    if (c.opcode == effGetParamName) EXPECT_EQ(Plug.Last(c.opcode)->index, 1) << c.what;
+    if (c.opcode == effGetParamName) {
+      EXPECT_EQ(Plug.Last(c.opcode)->index, 1) << c.what;
+    }
   }
   // A plug-in that answers yes but writes nothing gives an empty text.
   Plug.Texts.erase(effGetVendorString);

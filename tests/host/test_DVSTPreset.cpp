@@ -292,7 +292,9 @@ TEST_F(PresetTest, SavingTwiceLeavesTheSecondFileOnly) {
   const TBytes bytes = ReadFile(Path);
   ASSERT_EQ(bytes.size(), 70u);
   EXPECT_EQ(bytes.back(), 0xCD);
-  if (FilesStartingWith(Prefix) >= 0) EXPECT_EQ(FilesStartingWith(Prefix), 1);  // no temporary left
+  if (FilesStartingWith(Prefix) >= 0) {
+    EXPECT_EQ(FilesStartingWith(Prefix), 1);  // no temporary left
+  }
 }
 
 TEST_F(PresetTest, AFileThatCannotBeCreatedRaisesNamingItAndLeavesNothing) {
@@ -305,7 +307,9 @@ TEST_F(PresetTest, AFileThatCannotBeCreatedRaisesNamingItAndLeavesNothing) {
   } catch (const EFCreateError& e) {
     EXPECT_EQ(e.Message(), "Cannot create file \"" + missing + "\". " + std::strerror(ENOENT));
   }
-  if (FilesStartingWith(Prefix) >= 0) EXPECT_EQ(FilesStartingWith(Prefix), 0);
+  if (FilesStartingWith(Prefix) >= 0) {
+    EXPECT_EQ(FilesStartingWith(Prefix), 0);
+  }
 }
 
 TEST_F(PresetTest, AFailureWhileWritingKeepsThePreviousFile) {
@@ -316,7 +320,9 @@ TEST_F(PresetTest, AFailureWhileWritingKeepsThePreviousFile) {
   plug.ThrowInGetParameter = true;  // the unguarded parameter read raises
   EXPECT_THROW(Item->SavePreset(Path), std::runtime_error);
   EXPECT_EQ(ReadFile(Path), previous);
-  if (FilesStartingWith(Prefix) >= 0) EXPECT_EQ(FilesStartingWith(Prefix), 1);
+  if (FilesStartingWith(Prefix) >= 0) {
+    EXPECT_EQ(FilesStartingWith(Prefix), 1);
+  }
 }
 
 // A stream whose writes fail after a given number of bytes.
