@@ -217,12 +217,22 @@ TVornelHandlerSet TVornelModule::BlockSet(const std::atomic<TVornelHandlerSet>& 
   return set;
 }
 
-void TVornelModule::InstallSelectedHandlers() {
+void TVornelModule::InstallSelectedHandlers() noexcept {
   // In the order of the events' columns: OnProcess, OnProcessReplacing,
   // OnProcessDoubleReplacing; each writer reselects the block routine and
-  // publishes it whole, so this may run while another thread processes. Two
-  // threads installing at once may leave the events a step behind the
-  // selection, which is harmless: every handler runs the selected set.
+  // publishes it whole, without a lock, so this may run while another thread
+  // processes. The writers must not run on two threads at once: whoever
+  // finds no install going on installs, and installs again from the newest
+  // selection for every request that came meanwhile. Nobody waits.
+  if (FInstallRequests.fetch_add(1) != 0) return;
+  std::uint32_t requests = 1;
+  do {
+    WriteSelectedHandlers();
+    requests = FInstallRequests.fetch_sub(requests) - requests;
+  } while (requests != 0);
+}
+
+void TVornelModule::WriteSelectedHandlers() noexcept {
   TProcessAudioEvent single;
   switch (FSingleSet.load()) {
     case TVornelHandlerSet::Normal:

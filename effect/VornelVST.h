@@ -9,15 +9,20 @@
 //   VornelVST_Process.cpp  the normal, filter-change and bypass handlers in
 //                          both precisions
 //
-// Threads: the process handlers (and the designs they run) execute on the
-// thread that processes audio; the Low, High and program handlers on whatever
-// thread sets a parameter, concurrently with processing. Everything those two
-// share is atomic. Which handler set runs is decided by an atomic selection
-// per precision that every process handler reads when its block starts; the
-// module's three processing events follow the selection, but two threads
-// swapping them at once could leave them a step behind, and the selection,
-// checked against a count of changes, is what keeps a change from being
-// lost.
+// Threads, in the tags of platform/ThreadContract.h: the process handlers
+// (and the designs they run) [audio-thread]; the Low, High and program
+// handlers on the thread of the parameter request ([any-thread], in the
+// Winamp bridge the editor's window thread, concurrently with processing);
+// the sample-rate handler [any-thread & !processing] (the bridge's playback
+// thread, before a block); open, close, resume and bypass [main-thread].
+// Everything the processing thread shares with the others is atomic. Which
+// handler set runs is decided by an atomic selection per precision that every
+// process handler reads when its block starts, checked against a count of
+// changes so that no change is lost. The module's three processing events
+// follow the selection on the thread that changes it; a filter-change block
+// moves the selection back to normal and writes nothing, so afterwards the
+// events still name the filter-change handlers, which run the normal set.
+// No block takes a lock or allocates.
 #pragma once
 
 #include <atomic>
@@ -81,6 +86,8 @@ class TVornelModule : public TVSTModule {
 
   // ---- fields, in declared order; the FFT objects exist and the arrays
   // have BlockModeSize elements from the open request to the close request.
+  // Made and freed [main-thread & !processing] (open, close), used by the
+  // process handlers [audio-thread].
   std::unique_ptr<TFFTRealSingle> BlockFFT;
   std::unique_ptr<TFFTRealSingle> DesignFFT;
   std::unique_ptr<TFFTRealDouble> BlockFFTDouble;
@@ -93,11 +100,14 @@ class TVornelModule : public TVSTModule {
   TDoubleArray SignalSpectrumDouble;
   TDoubleArray DesignSpectrumDouble;
   TDoubleArray TimeBufferDouble;
-  // Band edges in bins of the design grid, and the grid's bins per Hz.
+  // Band edges in bins of the design grid, and the grid's bins per Hz:
+  // written [any-thread] by the parameter and sample-rate handlers, read by
+  // the designs [audio-thread].
   std::atomic<double> LowBin{0.0};
   std::atomic<double> HighBin{0.0};
   std::atomic<double> BinsPerHz{0.0};
-  // A parameter was set since the last design.
+  // A parameter was set since the last design: set [any-thread], cleared by
+  // every design.
   std::atomic<bool> ParametersChanged{false};
 
  private:
@@ -121,8 +131,11 @@ class TVornelModule : public TVSTModule {
   // A path just put on Normal goes back to filter change while its filter
   // lags behind the band edges.
   void KeepChangeDue(std::atomic<TVornelHandlerSet>& selection, const std::atomic<std::uint32_t>& designed) noexcept;
-  // Writes the module's three processing events to match the selection.
-  void InstallSelectedHandlers();
+  // Writes the module's three processing events to match the selection, on
+  // whichever thread changed it; never on two threads at once (see
+  // FInstallRequests). Not called by the process handlers.
+  void InstallSelectedHandlers() noexcept;
+  void WriteSelectedHandlers() noexcept;
 
   // The set a block of a path runs: the selection, or filter change while
   // the path's filter lags behind the band edges.
@@ -140,16 +153,22 @@ class TVornelModule : public TVSTModule {
   std::int32_t ProcessedChannels() const noexcept;
 
   // The last Low and High values the change handlers read, in Hz, for the
-  // sample-rate handler on the processing thread.
+  // sample-rate handler: written [any-thread] by the parameter handlers.
   std::atomic<float> FLowHz{0.0f};
   std::atomic<float> FHighHz{0.0f};
-  // Counts changes of the band edges; each path's design records the count
-  // it was made from, so a path knows whether its filter is current.
+  // Counts changes of the band edges ([any-thread]); each path's design
+  // records the count it was made from ([audio-thread], or [main-thread] at
+  // open and resume), so a path knows whether its filter is current.
   std::atomic<std::uint32_t> FChangeCount{0};
   std::atomic<std::uint32_t> FDesignedCount{0};
   std::atomic<std::uint32_t> FDesignedCountDouble{0};
+  // The selections: set [any-thread] by the request handlers, moved back to
+  // normal [audio-thread] by a filter-change block.
   std::atomic<TVornelHandlerSet> FSingleSet{TVornelHandlerSet::Normal};
   std::atomic<TVornelHandlerSet> FDoubleSet{TVornelHandlerSet::Normal};
+  // Installs asked for and not yet done; the thread that raises it from 0
+  // does them all.
+  std::atomic<std::uint32_t> FInstallRequests{0};
 };
 
 }  // namespace vornel

@@ -3,8 +3,9 @@
 // bypass with the filter's latency; each in single and double precision.
 //
 // Each handler runs the set that is selected when its block starts, whichever
-// of them the framework called: the events may lag behind the selection when
-// two threads swap them at once (see VornelVST.h).
+// of them the framework called: after a filter-change block the events still
+// name the filter-change handlers until the next change (see VornelVST.h).
+// A block takes no lock and allocates nothing.
 #include <algorithm>
 #include <cstring>
 
@@ -87,8 +88,9 @@ void TVornelModule::RunBlock(T** inputs, T** outputs, std::int32_t frames, const
         FilterChannel(*fft, filter.Data(), spectrum.Data(), inputs[c], newOutput.Data());
         CrossFade(outputs[c], newOutput.Data(), kFadeStart, frames);
       }
+      // The selection alone says what the next block runs; the processing
+      // thread writes no event.
       FinishFilterChange(selection, designed);
-      InstallSelectedHandlers();
       break;
     case TVornelHandlerSet::Bypass:
       BypassBlock(inputs, outputs, channels, frames, fft->FFTLengthHalf(), InitialDelay());

@@ -2,8 +2,14 @@
 // record's six entry points, the published description and the simple writers.
 #include "framework/DVSTModule.h"
 
+#include <cstdlib>
+#include <string>
 #include <typeinfo>
 #include <vector>
+
+#if defined(__GNUC__)
+#include <cxxabi.h>
+#endif
 
 #include "framework/DVSTParameters.h"
 #include "framework/DVSTPrograms.h"
@@ -15,23 +21,50 @@ namespace vornel {
 
 namespace {
 
-// When the library is loaded: every floating-point exception masked, in the
-// runtime's default word (for threads it initialises later) and on the
-// loading thread, precision and rounding unchanged. From here on faults give
+// When the library is loaded: from here on floating-point faults give
 // infinities and NaNs instead of exceptions inside a host.
-const bool kFloatingPointMasked = [] {
-  const auto word = static_cast<std::uint16_t>(Default8087CW() | 0x3F);
-  SetDefault8087CW(word);
-  ClearFPUExceptions();
-  Set8087CW(word);
-  return true;
-}();
+const std::uint16_t kLoadedControlWord = MaskFloatingPointExceptions(Default8087CW());
+
+// A C++ class as settings name it: the bare class name, without its
+// namespaces (TVornelModule, not vornel::TVornelModule or a mangled name).
+std::string SettingsClassName(const std::type_info& type) {
+  std::string name = type.name();
+#if defined(__GNUC__)
+  int status = 0;
+  if (char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status)) {
+    if (status == 0) name = demangled;
+    std::free(demangled);
+  }
+#endif
+  // The last "::" outside template arguments and parentheses ends the
+  // qualification ("(anonymous namespace)::" included).
+  std::size_t start = 0;
+  int depth = 0;
+  for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+    const char c = name[i];
+    if (c == '<' || c == '(') ++depth;
+    else if (c == '>' || c == ')') --depth;
+    else if (depth == 0 && c == ':' && name[i + 1] == ':') start = i + 2;
+  }
+  return name.substr(start);
+}
 
 TCustomVSTModule* ModuleOf(PVstEffect effect) noexcept {
   return effect ? static_cast<TCustomVSTModule*>(effect->object) : nullptr;
 }
 
 }  // namespace
+
+// Every exception masked, in the runtime's default word (for threads it
+// initialises later) and on the loading thread, precision and rounding
+// unchanged.
+std::uint16_t MaskFloatingPointExceptions(std::uint16_t startWord) noexcept {
+  const auto word = static_cast<std::uint16_t>(startWord | 0x3F);
+  SetDefault8087CW(word);
+  ClearFPUExceptions();
+  Set8087CW(word);
+  return word;
+}
 
 // ---------------------------------------------------------------- construction
 
@@ -75,6 +108,7 @@ TCustomVSTModule::TCustomVSTModule(TComponent* owner) : TDataModule(owner) {
     ShellPlugins = new TCustomVstShellPlugins(this);
     ShellPluginIndex = 0;
     NumProgramCategories = 1;
+    PrepareAccumulateBuffers();
 
     OutgoingEvents.numEvents = 0;
     for (int i = 0; i < kOutgoingMidiRecords; ++i) {
@@ -235,7 +269,7 @@ void TVSTModule::LoadSettings() {
   if (&actual == &base) {
     // A class that does not describe itself would silently read nothing.
     if (typeid(*this) != typeid(TVSTModule))
-      throw EResNotFound(Format("Resource %s not found", typeid(*this).name()));
+      throw EResNotFound(Format("Resource %s not found", SettingsClassName(typeid(*this)).c_str()));
   } else {
     std::vector<const TClassInfo*> chain;  // actual class up to TVSTModule
     for (const TClassInfo* c = &actual; c && c != &TCustomVSTModule::StaticClassInfo(); c = c->Parent())
@@ -259,16 +293,16 @@ void TVSTModule::SetShellPlugins(const TCustomVstShellPlugins& value) { ShellPlu
 
 // ---------------------------------------------------------------- entry points
 //
-// Called by the host through the effect record, on whatever thread it uses:
-// in this system the processing entries and effSetBlockSizeAndSampleRate on
-// the player's playback thread (inside the bridge's critical section), every
-// other request on its window thread. The module exists and is fully created
-// from the first call until effClose; nothing may arrive after effClose. No
-// exception may unwind into the host: each entry answers 0 (or does nothing)
-// when the module raises.
+// Called by the host through the effect record, on the threads their
+// declarations name: in this system the processing entries and
+// effSetBlockSizeAndSampleRate on the player's playback thread (inside the
+// bridge's critical section), every other request on its window thread. The
+// module exists and is fully created from the first call until effClose;
+// nothing may arrive after effClose. No exception may unwind into the host:
+// each entry answers 0 (or does nothing) when the module raises.
 
 TVstIntPtr VORNEL_CDECL EffectDispatcher(PVstEffect effect, std::int32_t opcode, std::int32_t index,
-                                         TVstIntPtr value, void* ptr, float opt) {
+                                         TVstIntPtr value, void* ptr, float opt) noexcept {
   TCustomVSTModule* module = ModuleOf(effect);
   if (!module) return 0;
   if (opcode == effClose) {
@@ -294,7 +328,8 @@ TVstIntPtr VORNEL_CDECL EffectDispatcher(PVstEffect effect, std::int32_t opcode,
   }
 }
 
-void VORNEL_CDECL EffectProcess(PVstEffect effect, float** inputs, float** outputs, std::int32_t sampleFrames) {
+void VORNEL_CDECL EffectProcess(PVstEffect effect, float** inputs, float** outputs,
+                                std::int32_t sampleFrames) noexcept {
   try {
     if (TCustomVSTModule* module = ModuleOf(effect)) module->Process(inputs, outputs, sampleFrames);
   } catch (...) {
@@ -302,7 +337,7 @@ void VORNEL_CDECL EffectProcess(PVstEffect effect, float** inputs, float** outpu
 }
 
 void VORNEL_CDECL EffectProcessReplacing(PVstEffect effect, float** inputs, float** outputs,
-                                         std::int32_t sampleFrames) {
+                                         std::int32_t sampleFrames) noexcept {
   try {
     if (TCustomVSTModule* module = ModuleOf(effect)) module->ProcessReplacing(inputs, outputs, sampleFrames);
   } catch (...) {
@@ -310,7 +345,7 @@ void VORNEL_CDECL EffectProcessReplacing(PVstEffect effect, float** inputs, floa
 }
 
 void VORNEL_CDECL EffectProcessDoubleReplacing(PVstEffect effect, double** inputs, double** outputs,
-                                               std::int32_t sampleFrames) {
+                                               std::int32_t sampleFrames) noexcept {
   try {
     if (TCustomVSTModule* module = ModuleOf(effect))
       module->ProcessDoubleReplacing(inputs, outputs, sampleFrames);
@@ -318,7 +353,7 @@ void VORNEL_CDECL EffectProcessDoubleReplacing(PVstEffect effect, double** input
   }
 }
 
-void VORNEL_CDECL EffectSetParameter(PVstEffect effect, std::int32_t index, float value) {
+void VORNEL_CDECL EffectSetParameter(PVstEffect effect, std::int32_t index, float value) noexcept {
   try {
     TCustomVSTModule* module = ModuleOf(effect);
     if (!module) return;
@@ -333,7 +368,7 @@ void VORNEL_CDECL EffectSetParameter(PVstEffect effect, std::int32_t index, floa
   }
 }
 
-float VORNEL_CDECL EffectGetParameter(PVstEffect effect, std::int32_t index) {
+float VORNEL_CDECL EffectGetParameter(PVstEffect effect, std::int32_t index) noexcept {
   try {
     TCustomVSTModule* module = ModuleOf(effect);
     if (!module || index < 0 || index >= module->numParams()) return 0.0f;
@@ -371,14 +406,18 @@ void TCustomVSTModule::SetNumParams(std::int32_t) {
 void TCustomVSTModule::SetNumPrograms(std::int32_t) { Effect.numPrograms = Programs ? Programs->Count() : 0; }
 
 void TCustomVSTModule::SetNumInputs(std::int32_t inputs) {
+  FContract.ExpectNotProcessing("SetNumInputs [main-thread & !processing]");
   Effect.numInputs = inputs;
   PrepareBlockBuffers();
+  PrepareAccumulateBuffers();
   AudioMasterIOChanged();
 }
 
 void TCustomVSTModule::SetNumOutputs(std::int32_t outputs) {
+  FContract.ExpectNotProcessing("SetNumOutputs [main-thread & !processing]");
   Effect.numOutputs = outputs;
   PrepareBlockBuffers();
+  PrepareAccumulateBuffers();
   AudioMasterIOChanged();
 }
 
@@ -404,11 +443,12 @@ void TCustomVSTModule::Resume() {
 }
 
 void TCustomVSTModule::SetInitialDelay(std::int32_t delay) {
+  FContract.ExpectNotProcessing("SetInitialDelay [main-thread & !processing]");
   RequestedInitialDelay = delay;
   std::int32_t effective = delay;
   // Block mode hands a sample back one hop later; the host must know at least that.
   if (ProcessingMode == pmBlockSave) {
-    const std::int32_t hop = BlockModeSize - BlockModeOverlap;
+    const std::int32_t hop = BlockEngine.Size() - BlockEngine.Overlap();
     if (hop > effective) effective = hop;
   }
   Effect.initialDelay = effective;

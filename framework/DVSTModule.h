@@ -5,6 +5,7 @@
 // The operations live in one file per concern:
 //   DVSTModule.cpp             construction, destruction, record entry points, simple writers
 //   DVSTModule_Process.cpp     processing modes and block processing
+//   DVSTBlockSave.cpp          the block-save engine the module owns
 //   DVSTModule_Dispatcher.cpp  the dispatcher and key translation
 //   DVSTModule_Requests.cpp    default request handlers
 //   DVSTModule_HostCalls.cpp   the host callback and its wrappers
@@ -12,16 +13,27 @@
 //   DVSTPrograms.cpp           programs, chunks, reading the settings
 //   DVSTModule_Editor.cpp      editor hooks
 //   DVSTShellPlugins.cpp       shell sub-plug-ins
+//
+// Threads and states, in the tags of platform/ThreadContract.h: every entry
+// point, virtual operation and field that two threads share carries its tag.
+// In short: the host's requests come on its main thread, the process calls on
+// its audio thread, and the few requests a host may send from the audio
+// thread between blocks (the block size and sample rate, the event list,
+// start and stop) say so. The processing thread takes no lock and allocates
+// nothing. Test builds check the rules a caller can break unnoticed: no two
+// process calls at once (single and double precision alike), no mode,
+// geometry, channel-count or delay writer during a process call, no two
+// processing-event writers at once.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <type_traits>
 
 #include "framework/DDSPBase.h"
+#include "framework/DVSTBlockSave.h"
 #include "framework/DVSTCPU.h"
 #include "framework/DVSTEffect.h"
 #include "platform/Classes.h"
@@ -30,6 +42,7 @@
 #include "platform/Settings.h"
 #include "platform/SettingsEnums.h"
 #include "platform/Sets.h"
+#include "platform/ThreadContract.h"
 
 namespace vornel {
 
@@ -69,7 +82,9 @@ using TProcessDoubleEvent = TEvent<void(double** inputs, double** outputs, std::
 // and then makes it current. Load takes no lock, allocates nothing and never
 // waits for a stalled store: while one slot is being written the other holds
 // the last complete event. It only retries when stores complete meanwhile.
-// Stores must be serialised among themselves.
+// Load [any-thread]; Store [any-thread], one store at a time: the next store
+// must happen after the last one (the module's writers check this in test
+// builds).
 template <class Ev>
 class TSharedEvent {
  public:
@@ -143,20 +158,42 @@ using TOnGetChannelPropertiesEvent =
 using TGetEditorEvent = TEvent<void(TObject* Sender, TForm*& GUI)>;
 
 // ---------------------------------------------------------------------------
-// The effect record's entry points. Each takes the module from effect->object.
+// The effect record's entry points. Each takes the module from effect->object,
+// catches every exception (nothing unwinds into a host) and answers 0, 0.0 or
+// nothing when the module raises. The record is valid from creation until
+// effClose returns; nothing may be called on it afterwards.
 
+// [main-thread]; effSetBlockSizeAndSampleRate, effSetSampleRate,
+// effSetBlockSize, effProcessEvents, effStartProcess and effStopProcess also
+// [audio-thread & !processing] (between blocks, as the Winamp bridge sends the
+// first of them before every block). effClose frees the module: [main-thread
+// & !processing], last.
 TVstIntPtr VORNEL_CDECL EffectDispatcher(PVstEffect effect, std::int32_t opcode, std::int32_t index,
-                                         TVstIntPtr value, void* ptr, float opt);
-void VORNEL_CDECL EffectProcess(PVstEffect effect, float** inputs, float** outputs, std::int32_t sampleFrames);
+                                         TVstIntPtr value, void* ptr, float opt) noexcept;
+// [audio-thread]: no two process calls of a module at once, whatever their
+// precision (checked in test builds).
+void VORNEL_CDECL EffectProcess(PVstEffect effect, float** inputs, float** outputs,
+                                std::int32_t sampleFrames) noexcept;
 void VORNEL_CDECL EffectProcessReplacing(PVstEffect effect, float** inputs, float** outputs,
-                                         std::int32_t sampleFrames);
+                                         std::int32_t sampleFrames) noexcept;
 void VORNEL_CDECL EffectProcessDoubleReplacing(PVstEffect effect, double** inputs, double** outputs,
-                                               std::int32_t sampleFrames);
-void VORNEL_CDECL EffectSetParameter(PVstEffect effect, std::int32_t index, float value);
-float VORNEL_CDECL EffectGetParameter(PVstEffect effect, std::int32_t index);
+                                               std::int32_t sampleFrames) noexcept;
+// [any-thread], one parameter request at a time: the editor's thread or the
+// host's automation. A value set during a process call takes effect at the
+// next block.
+void VORNEL_CDECL EffectSetParameter(PVstEffect effect, std::int32_t index, float value) noexcept;
+float VORNEL_CDECL EffectGetParameter(PVstEffect effect, std::int32_t index) noexcept;
 
 // The Windows virtual-key code for a VST 2 key code (0 when there is none).
 std::int32_t KeyCodeToVirtualKey(const TVstKeyCode& keyCode) noexcept;
+
+// The floating-point set-up the module unit makes when the library is loaded,
+// from the runtime's default control word startWord: the word with all six
+// exception masks set (precision and rounding as they were) becomes the
+// runtime's default, pending exceptions are cleared and the word is loaded
+// on the calling thread. Answers that word (0x133F from the usual 0x1332).
+// [main-thread], while the library loads.
+std::uint16_t MaskFloatingPointExceptions(std::uint16_t startWord) noexcept;
 
 // ---------------------------------------------------------------------------
 // The module class
@@ -178,16 +215,20 @@ class TCustomVSTModule : public TDataModule {
   // The record the host attaches to; it lives and dies with the module.
   PVstEffect GetEffect() noexcept { return &Effect; }
 
-  // ---- virtual operations, in slot order
-  virtual std::int32_t EditOpen(void* ParentWindow);
-  virtual void EditClose();
-  virtual void EditIdle();
+  // ---- virtual operations, in slot order. Each line or group carries its
+  // thread and state tag; "& !processing" writers are checked in test builds.
+  virtual std::int32_t EditOpen(void* ParentWindow);  // [main-thread]
+  virtual void EditClose();                            // [main-thread]
+  virtual void EditIdle();                             // [main-thread]
+  // [main-thread], and [audio-thread & !processing] for the requests that
+  // EffectDispatcher names.
   virtual TVstIntPtr Dispatcher(std::int32_t opcode, std::int32_t index, TVstIntPtr value, void* ptr, float opt);
-  virtual void SetAudioMaster(THostCallback callback);
-  virtual void SetNumInputs(std::int32_t inputs);
-  virtual void SetNumOutputs(std::int32_t outputs);
-  virtual void SetSampleRate(float rate);
-  virtual void SetBlockSize(std::int32_t size);
+  virtual void SetAudioMaster(THostCallback callback);  // [main-thread & !active], before the host opens the module
+  virtual void SetNumInputs(std::int32_t inputs);       // [main-thread & !processing] (checked)
+  virtual void SetNumOutputs(std::int32_t outputs);     // [main-thread & !processing] (checked)
+  virtual void SetSampleRate(float rate);               // [any-thread & !processing]; fires OnSampleRateChange there
+  virtual void SetBlockSize(std::int32_t size);         // [any-thread & !processing]; fires OnBlockSizeChange there
+  // [main-thread]
   virtual std::string GetUniqueID();
   virtual void SetUniqueID(const std::string& id);
   virtual void SetCurrentProgram(std::int32_t Value);
@@ -195,20 +236,25 @@ class TCustomVSTModule : public TDataModule {
   virtual std::string GetCurrentProgramName();
   virtual void SetFlags(TEffFlags flags);
   virtual TEffFlags GetFlags();
-  virtual void Suspend();
-  virtual void Resume();
-  virtual void SetInitialDelay(std::int32_t delay);
+  virtual void Suspend();  // [main-thread & !processing]: active ends
+  virtual void Resume();   // [main-thread & !processing]: active begins
+  virtual void SetInitialDelay(std::int32_t delay);  // [main-thread & !processing] (checked)
+  // [main-thread]
   virtual void SetNumParams(std::int32_t value);
   virtual void SetNumPrograms(std::int32_t value);
   virtual void GetParamLabel(std::int32_t Index, char* Text);
   virtual void GetParamDisplay(std::int32_t Index, char* Text);
   virtual void GetParamName(std::int32_t Index, char* Text);
+  // [main-thread & !processing] (checked): they reallocate or move the block buffers
   virtual void PrepareBlockBuffers();
   virtual void SetBlockModeSize(std::int32_t n);
   virtual void SetBlockModeOverlap(std::int32_t o);
+  // [any-thread], one at a time (a second call while one runs is dropped):
+  // the change events fire on the caller's thread.
   virtual void SetParameter(std::int32_t Index, float Value);
-  virtual float GetParameter(std::int32_t Index);
-  virtual std::int32_t ProcessEvents(PVstEvents events);
+  virtual float GetParameter(std::int32_t Index);  // [any-thread]
+  virtual std::int32_t ProcessEvents(PVstEvents events);  // [any-thread & !processing], before the block it belongs to
+  // [main-thread]
   virtual void SetEffectName(const std::string& name);
   virtual bool CanBeAutomated(std::int32_t index);
   virtual bool String2Parameter(std::int32_t index, const char* text);
@@ -216,14 +262,18 @@ class TCustomVSTModule : public TDataModule {
   virtual bool CopyProgram(std::int32_t destination);
   virtual bool GetInputProperties(std::int32_t index, PVstPinProperties properties);
   virtual bool GetOutputProperties(std::int32_t index, PVstPinProperties properties);
+  // Calls to the host, [any-thread]: each calls the host on the caller's
+  // thread, and the host says which requests it takes from which thread.
   virtual PVstTimeInfo AudioMasterGetTime(std::int32_t filter);
   virtual void AudioMasterSetTime(std::int32_t filter, PVstTimeInfo timeInfo);
   virtual std::int32_t AudioMasterTempoAt(std::int32_t position);
   virtual std::int32_t AudioMasterWillReplaceOrAccumulate();
   virtual std::int32_t AudioMasterGetCurrentProcessLevel();
   virtual std::int32_t AudioMasterGetAutomationState();
+  // [main-thread]
   virtual std::int32_t GetCurrentPosition();
   virtual TVstIntPtr GetDestinationBuffer();
+  // Calls to the host, [any-thread] as above.
   virtual bool AudioMasterOfflineRead(PVstOfflineTask offline, std::int32_t option, bool readSource);
   virtual bool AudioMasterOfflineWrite(PVstOfflineTask offline, std::int32_t option);
   virtual bool AudioMasterOfflineStart(PVstAudioFile audioFiles, std::int32_t numAudioFiles,
@@ -243,10 +293,14 @@ class TCustomVSTModule : public TDataModule {
   virtual bool AudioMasterCloseWindow(PVstWindow window);
   virtual char* AudioMasterGetDirectory();
   virtual bool AudioMasterUpdateDisplay();
+  // [main-thread]
   virtual bool SetSpeakerArrangement(PVstSpeakerArrangement input, PVstSpeakerArrangement output);
   virtual bool GetSpeakerArrangement(PVstSpeakerArrangement& input, PVstSpeakerArrangement& output);
+  // [any-thread & !processing]: the Winamp bridge sends it before every block
+  // on the playback thread; it only compares unless a value changed.
   virtual void SetBlockSizeAndSampleRate(std::int32_t blockSize, float sampleRate);
-  virtual bool SetBypass(bool onOff);
+  virtual bool SetBypass(bool onOff);  // [any-thread]: a handler swap takes effect at the next block
+  // [main-thread]
   virtual bool GetEffectName(char* text);
   virtual bool GetErrorText(char* text);
   virtual bool GetVendorString(char* text);
@@ -262,13 +316,16 @@ class TCustomVSTModule : public TDataModule {
   virtual std::int32_t GetMidiProgramCategory(std::int32_t channel, void* category);
   virtual bool HasMidiProgramsChanged(std::int32_t channel);
   virtual bool GetMidiKeyName(std::int32_t channel, void* keyName);
+  // Calls to the host, [any-thread] as above.
   virtual bool AudioMasterBeginEdit(std::int32_t index);
   virtual bool AudioMasterEndEdit(std::int32_t index);
   virtual bool AudioMasterOpenFileSelector(PVstFileSelect fileSelect);
+  // [main-thread]
   virtual std::int32_t SetTotalSampleToProcess(std::int32_t value);
   virtual std::int32_t ShellGetNextPlugin(char* name);
-  virtual std::int32_t StartProcess();
-  virtual std::int32_t StopProcess();
+  virtual std::int32_t StartProcess();  // [any-thread & !processing]
+  virtual std::int32_t StopProcess();   // [any-thread & !processing]
+  // [main-thread]
   virtual bool SetPanLaw(std::int32_t& vType, float& val);
   virtual std::int32_t BeginLoadBank(PVstPatchChunkInfo info);
   virtual std::int32_t BeginLoadProgram(PVstPatchChunkInfo info);
@@ -276,13 +333,23 @@ class TCustomVSTModule : public TDataModule {
   virtual bool DeallocateArrangement(PVstSpeakerArrangement& arrangement);
   virtual bool CopySpeaker(PVstSpeakerProperties copyTo, PVstSpeakerProperties copyFrom);
   virtual bool MatchArrangement(PVstSpeakerArrangement& matchTo, PVstSpeakerArrangement matchFrom);
-  virtual void RequestEditorUpdate();
+  virtual void RequestEditorUpdate();  // [any-thread]
+  // [audio-thread]: one process call at a time, of any precision (checked);
+  // no lock taken, nothing allocated.
   virtual void Process(float** inputs, float** outputs, std::int32_t sampleFrames);
   virtual void ProcessReplacing(float** inputs, float** outputs, std::int32_t sampleFrames);
   virtual void ProcessDoubleReplacing(double** inputs, double** outputs, std::int32_t sampleFrames);
-  // Data receives the address of the chunk's first byte; the answer is its size.
+  // [main-thread]. Data receives the address of the chunk's first byte; the
+  // answer is its size. The memory stays the module's and stays valid until
+  // the next effGetChunk or effSetChunk request of the module, or until
+  // effClose: a program chunk is the current program's ChunkData, which a
+  // later SetChunk rewrites (and an OnStoreChunk handler may rewrite on the
+  // next GetChunk); a bank chunk is BankChunkData, which only the next bank
+  // GetChunk rebuilds. A host that keeps the bytes longer copies them; it may
+  // hand them straight back to SetChunk, which copies them before loading.
   virtual std::int32_t GetChunk(void*& Data, bool isPreset);
-  virtual std::int32_t SetChunk(void* Data, std::int32_t ByteSize, bool isPreset);
+  virtual std::int32_t SetChunk(void* Data, std::int32_t ByteSize, bool isPreset);  // [main-thread]
+  // Calls to the host, [any-thread] as above.
   virtual std::int32_t AudioMasterVersion();
   virtual std::int32_t AudioMasterCurrentId();
   virtual void AudioMasterIdle();
@@ -301,19 +368,27 @@ class TCustomVSTModule : public TDataModule {
   virtual TVstIntPtr AudioMasterGetNextPlug();
 
   // ---- further operations
-  // Calls to the host without a slot of their own.
+  // Calls to the host without a slot of their own: AudioMasterWantMidi
+  // [main-thread] (from Resume), AudioMasterProcessEvents [audio-thread]
+  // (the flush after a process call).
   void AudioMasterWantMidi(std::int32_t filter);
   bool AudioMasterProcessEvents(PVstEvents events);
 
-  // Parameters: the host's normalized path and the automation notice.
+  // Parameters: the host's normalized path and the automation notice, on the
+  // thread of the parameter request ([any-thread], one at a time).
   void SetParameterAutomated(std::int32_t Index, float Value);
   float UnitsToNormalized(std::int32_t Index, float Value);
   float NormalizedToUnits(std::int32_t Index, float Value);
 
-  // Processing events and mode; the writers reselect the handlers.
-  void SetOnProcess(TProcessAudioEvent e);
-  void SetOnProcessReplacing(TProcessAudioEvent e);
-  void SetOnProcessDoubleReplacing(TProcessDoubleEvent e);
+  // Processing events and mode; the writers reselect the handlers and
+  // publish them whole, without a lock, so a process call running meanwhile
+  // calls the old or the new handler.
+  // The event writers: [any-thread], one writer at a time (checked): a swap
+  // during a process call takes effect for the next block.
+  void SetOnProcess(TProcessAudioEvent e) noexcept;
+  void SetOnProcessReplacing(TProcessAudioEvent e) noexcept;
+  void SetOnProcessDoubleReplacing(TProcessDoubleEvent e) noexcept;
+  // [main-thread & !processing] (checked): it may prepare the block buffers.
   void SetProcessingMode(TProcessingMode mode);
   // The events as last published, whole on any thread. The plain fields
   // (OnProcess, ProcessHandler, ...) are the writers' record: read them only
@@ -321,7 +396,10 @@ class TCustomVSTModule : public TDataModule {
   TProcessAudioEvent GetOnProcess() const noexcept { return FLiveOnProcess.Load(); }
   TProcessAudioEvent GetOnProcessReplacing() const noexcept { return FLiveOnProcessReplacing.Load(); }
   TProcessDoubleEvent GetOnProcessDoubleReplacing() const noexcept { return FLiveOnProcessDoubleReplacing.Load(); }
-  // Handlers the mode installs.
+  // The contract checker of this module (empty outside test builds): the
+  // thread of its running or last process call, for instance.
+  const TThreadContract& Contract() const noexcept { return FContract; }
+  // Handlers the mode installs, [audio-thread] inside a process call.
   void ProcessCopy(float** inputs, float** outputs, std::int32_t sampleFrames);
   void ProcessMute(float** inputs, float** outputs, std::int32_t sampleFrames);
   void ProcessBlockSave(float** inputs, float** outputs, std::int32_t sampleFrames);
@@ -331,7 +409,7 @@ class TCustomVSTModule : public TDataModule {
   void ProcessCopyDouble(double** inputs, double** outputs, std::int32_t sampleFrames);
   void ProcessMuteDouble(double** inputs, double** outputs, std::int32_t sampleFrames);
 
-  // Writer of KeysRequired: stores, then asks the host to update its display.
+  // Writer of KeysRequired: stores, then asks the host to update its display. [main-thread]
   void SetKeysRequired(bool value);
 
   // Properties stored in the effect record.
@@ -347,18 +425,23 @@ class TCustomVSTModule : public TDataModule {
   const TClassInfo& ClassInfo() const override;
   static const TClassInfo& StaticClassInfo();
 
-  // ---- fields, in declared order
-  bool SettingParameter = false;
+  // ---- fields, in declared order. Those that two threads share carry a tag
+  // saying who writes them; the others belong to [main-thread].
+  bool SettingParameter = false;  // the thread of the running SetParameter
   std::string Version;
   TCPU* CPU = nullptr;
   TERect EditorRect;
-  bool EditorNeedsUpdate = false;
+  bool EditorNeedsUpdate = false;  // set on the parameter request's thread, read by [main-thread]
   std::int32_t CurrentProgram = -1;
   TCustomVstPrograms* Programs = nullptr;
   TSingleArray ParameterValues;  // in units, while the module has no programs
   TMemoryStream* BankChunkData = nullptr;
   TCustomVstParameterProperties* ParameterProperties = nullptr;
   TNotifyEvent OnEditClose, OnEditIdle, OnEditTop, OnEditSleep;
+  // The processing events and the handlers selected for them: written by
+  // their writers ([any-thread], one at a time), which publish them whole
+  // for the process calls; reading these fields themselves is for a thread
+  // that knows no writer runs.
   TProcessAudioEvent OnProcess, ProcessHandler;
   TProcessAudioEvent OnProcessReplacing, ProcessReplacingHandler;
   TProcessDoubleEvent OnProcessDoubleReplacing, ProcessDoubleReplacingHandler;
@@ -371,25 +454,29 @@ class TCustomVSTModule : public TDataModule {
   TBlockSizeChangeEvent OnBlockSizeChange;
   TSampleRateChangeEvent OnSampleRateChange;
   TOnDispatcherEvent OnDispatcher;
-  TProcessingMode ProcessingMode = pmNormal;
-  TArrayOfSingleArray BlockInBuffers, BlockOutBuffers;
-  // The double path's own block buffers, prepared and released with the
-  // single ones. Both paths share BlockPosition and form one stream: when a
-  // host switches precision on an instance, the first call of the other
-  // precision takes the kept input and the pending output over from the
-  // buffers of the last one (widened exactly, or rounded to 32 bits), so
-  // positions, hop and delay run on unbroken and no buffer is read that the
-  // other path left stale. Calls of both precisions must not overlap in time.
-  TArrayOfDoubleArray BlockInBuffersDouble, BlockOutBuffersDouble;
-  std::int32_t BlockPosition = 0;
-  std::int32_t BlockModeSize = 1024;
-  std::int32_t BlockModeOverlap = 0;
+  TProcessingMode ProcessingMode = pmNormal;  // written [main-thread & !processing]
+  // Block mode's buffers, position and geometry live in the engine, which
+  // the process calls drive [audio-thread] and the writers above change
+  // [main-thread & !processing]. Both precisions share one stream (see
+  // TBlockSaveEngine::RunBlockSave). The fields below are views of it:
+  // writing one directly stores the number as it is, and block mode runs
+  // again once the state fits.
+  TBlockSaveEngine BlockEngine;
+  const TArrayOfSingleArray& BlockInBuffers = BlockEngine.InBuffers();
+  const TArrayOfSingleArray& BlockOutBuffers = BlockEngine.OutBuffers();
+  const TArrayOfDoubleArray& BlockInBuffersDouble = BlockEngine.InBuffersDouble();
+  const TArrayOfDoubleArray& BlockOutBuffersDouble = BlockEngine.OutBuffersDouble();
+  TBlockSaveEngine::TField BlockPosition{BlockEngine, &TBlockSaveEngine::Position, &TBlockSaveEngine::AssignPosition};
+  TBlockSaveEngine::TField BlockModeSize{BlockEngine, &TBlockSaveEngine::Size, &TBlockSaveEngine::AssignSize};
+  TBlockSaveEngine::TField BlockModeOverlap{BlockEngine, &TBlockSaveEngine::Overlap,
+                                            &TBlockSaveEngine::AssignOverlap};
   std::int32_t RequestedInitialDelay = 0;
   std::int32_t TailSize = 0;
   TVstCanDos CanDos;
   TVstPluginCategory PlugCategory = cgUnknown;
   // Slots 0..255 hold the module's MIDI records; a derived module fills
-  // them and sets numEvents, the process calls flush and reset it.
+  // them and sets numEvents inside its process handlers [audio-thread], and
+  // the process calls flush and reset it.
   TVstEventList<kOutgoingEventSlots> OutgoingEvents;
   bool KeysRequired = false;
   TGetChunkParameterEvent OnGetChunkParameter;
@@ -413,13 +500,15 @@ class TCustomVSTModule : public TDataModule {
   TOnGetChannelPropertiesEvent OnInputProperties, OnOutputProperties;
   TCustomVstShellPlugins* ShellPlugins = nullptr;
   std::int32_t ShellPluginIndex = 0;
+  // The record: its counts and initialDelay are written [main-thread &
+  // !processing] and read by the host and the process calls.
   TVstEffect Effect;
   TNotifyEvent OnOpen, OnClose;
   TGetEditorEvent OnEditOpen;
   TForm* EditorForm = nullptr;
-  THostCallback AudioMaster = nullptr;
-  float SampleRate = 44100.0f;
-  std::int32_t BlockSize = 1024;
+  THostCallback AudioMaster = nullptr;  // written [main-thread & !active], called on any thread
+  float SampleRate = 44100.0f;          // written [any-thread & !processing]
+  std::int32_t BlockSize = 1024;        // written [any-thread & !processing]
   std::string EffectName, VendorName;
   std::int32_t VendorVersion = 0;
   std::string ProductName;
@@ -431,27 +520,20 @@ class TCustomVSTModule : public TDataModule {
   void FreeEditorForm() noexcept;
 
   // Processing (DVSTModule_Process.cpp).
-  void SelectProcessHandlers();   // from ProcessingMode and the events; FHandlerLock held
+  void SelectProcessHandlers() noexcept;  // from ProcessingMode and the events
   void FlushOutgoingEvents();
-  void HandBlockStateTo(bool toDouble) noexcept;
-  // The block-save routine of one precision: its buffer set and the live
-  // event it fires on each full block (defined and used in DVSTModule_Process.cpp).
-  template <class T, class Ev>
-  void RunBlockSave(T** inputs, T** outputs, std::int32_t sampleFrames, TDynArray<TDynArray<T>>& in,
-                    TDynArray<TDynArray<T>>& out, const TSharedEvent<Ev>& live);
+  // The accumulating path's zeroed outputs: numOutputs channels of a fixed
+  // length, made with the channel counts [main-thread & !processing].
+  void PrepareAccumulateBuffers();
 
-  // What the processing calls read. The writers (any thread, serialised by
-  // FHandlerLock, which processing never takes) keep the plain fields above
+  // What the processing calls read. The writers keep the plain fields above
   // as their own record and publish each handler and event here whole.
-  // Only the event swaps are safe against a running process call; mode,
-  // block geometry and channel counts reallocate the buffers and must not
-  // change while one runs.
-  std::mutex FHandlerLock;
   TSharedEvent<TProcessAudioEvent> FLiveProcessHandler, FLiveOnProcess;
   TSharedEvent<TProcessAudioEvent> FLiveProcessReplacingHandler, FLiveOnProcessReplacing;
   TSharedEvent<TProcessDoubleEvent> FLiveProcessDoubleReplacingHandler, FLiveOnProcessDoubleReplacing;
-  bool FBlockStateInDouble = false;        // which buffer set holds the stream (see BlockInBuffersDouble)
-  TArrayOfSingleArray FAccumulateBuffers;  // Process's zeroed outputs, grown only, never shrunk
+  TArrayOfSingleArray FAccumulateBuffers;
+  TDynArray<float*> FAccumulateInputs;  // the host's input channels, moved on piece by piece
+  TThreadContract FContract;
 
   std::array<TVstMidiEvent*, kOutgoingMidiRecords> FMidiRecords{};
 };

@@ -253,8 +253,9 @@ TVstIntPtr TCustomVSTModule::Dispatcher(std::int32_t opcode, std::int32_t index,
     }
 
     case effSetChunk:
-      // A size that is no byte count of a 32-bit chunk is refused as garbage.
-      if (!ptr || value < 0 || value > 0x7FFFFFFF) return 0;
+      // A size that is no byte count of a 32-bit chunk is refused as garbage;
+      // nil with size 0 is an empty chunk, which SetChunk itself judges.
+      if (value < 0 || value > 0x7FFFFFFF || (!ptr && value != 0)) return 0;
       return SetChunk(ptr, static_cast<std::int32_t>(value), index != 0);
 
     case effProcessEvents:

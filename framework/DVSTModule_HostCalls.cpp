@@ -76,7 +76,10 @@ void TCustomVSTModule::SetAudioMaster(THostCallback callback) {
   if (plugin->numPrograms >= 0) Effect.numPrograms = std::min(plugin->numPrograms, Programs->Count());
   if (plugin->numParams >= 0) Effect.numParams = std::min(plugin->numParams, ParameterProperties->Count());
   // Block buffers are sized by the channel counts.
-  if (ioChanges) PrepareBlockBuffers();
+  if (ioChanges) {
+    PrepareBlockBuffers();
+    PrepareAccumulateBuffers();
+  }
   PlugCategory = plugin->PlugCategory;
   if (plugin->OnInstanciate.Assigned()) plugin->OnInstanciate(this, UnpackFourChars(id));
   AudioMasterIOChanged();

@@ -137,7 +137,9 @@ std::string TCustomVSTModule::GetCurrentProgramName() {
 //
 // A program chunk is the current program's ChunkData as it stands. A bank
 // chunk is, for every program in index order, a 32-bit little-endian length
-// and that many bytes; no header, no count, no padding.
+// and that many bytes; no header, no count, no padding. The memory GetChunk
+// lends stays valid until the next chunk request or effClose (see the
+// declaration).
 
 namespace {
 
@@ -172,8 +174,9 @@ struct TRecord {
 };
 
 // Checks a whole bank before anything is loaded: exactly `count` records,
-// each length field and each body inside the bytes the host handed over,
-// no negative lengths and nothing left over. Refused banks raise EReadError.
+// each length field and each body inside the bytes the host handed over, no
+// negative lengths. Bytes after the last record are not read: hosts store
+// banks padded, and such a bank still loads. Refused banks raise EReadError.
 std::vector<TRecord> SplitBank(const std::vector<std::uint8_t>& bank, int count) {
   std::vector<TRecord> records;
   records.reserve(static_cast<std::size_t>(count));
@@ -190,8 +193,6 @@ std::vector<TRecord> SplitBank(const std::vector<std::uint8_t>& bank, int count)
     records.push_back({at, static_cast<std::size_t>(length)});
     at += static_cast<std::size_t>(length);
   }
-  if (at != bank.size())
-    throw EReadError(Format("Bank chunk invalid: %d bytes after the last program", static_cast<int>(bank.size() - at)));
   return records;
 }
 

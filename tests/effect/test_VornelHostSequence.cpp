@@ -299,11 +299,12 @@ TEST_F(HostSequence, ChunksRoundTripOnTheEffectsPrograms) {
   EXPECT_EQ(std::vector<std::uint8_t>(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + 22),
             saved);
 
-  // Truncated or oversized banks are refused and change nothing.
+  // A truncated bank is refused and changes nothing; a padded one loads
+  // its three records and leaves the padding unread.
   std::vector<std::uint8_t> bad = saved;
   EXPECT_EQ(Dispatch(effSetChunk, 0, 21, bad.data()), 0);
   bad.push_back(0);
-  EXPECT_EQ(Dispatch(effSetChunk, 0, 23, bad.data()), 0);
+  EXPECT_EQ(Dispatch(effSetChunk, 0, 23, bad.data()), 23);
   ASSERT_EQ(Dispatch(effGetChunk, 0, 0, &data), 22);
   EXPECT_EQ(std::vector<std::uint8_t>(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + 22),
             saved);

@@ -13,70 +13,7 @@
 #include <vector>
 
 #include "framework/DVSTModule.h"
-
-// ---------------------------------------------------------------- counting allocator
-//
-// Every global allocation of the executable goes through here; only those of
-// a thread that has switched counting on are counted. All variants are
-// replaced together so that sanitizer runtimes never see a mixed pair.
-
-namespace {
-thread_local bool tCounting = false;
-thread_local long tAllocations = 0;
-
-void* Allocate(std::size_t size) {
-  if (tCounting) ++tAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* AllocateAligned(std::size_t size, std::align_val_t align) {
-  if (tCounting) ++tAllocations;
-  const auto a = static_cast<std::size_t>(align);
-#ifdef _WIN32
-  void* p = _aligned_malloc(size ? size : 1, a);
-#else
-  void* p = std::aligned_alloc(a, ((size ? size : 1) + a - 1) / a * a);
-#endif
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-void ReleaseAligned(void* p) noexcept {
-#ifdef _WIN32
-  _aligned_free(p);
-#else
-  std::free(p);
-#endif
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return Allocate(n); }
-void* operator new[](std::size_t n) { return Allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try { return Allocate(n); } catch (...) { return nullptr; }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  try { return Allocate(n); } catch (...) { return nullptr; }
-}
-void* operator new(std::size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  try { return AllocateAligned(n, a); } catch (...) { return nullptr; }
-}
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-  try { return AllocateAligned(n, a); } catch (...) { return nullptr; }
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { ReleaseAligned(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { ReleaseAligned(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { ReleaseAligned(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { ReleaseAligned(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { ReleaseAligned(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { ReleaseAligned(p); }
+#include "tests/support/RealTimeProbe.h"
 
 namespace {
 
@@ -576,18 +513,22 @@ TEST(NoAllocation, WhileProcessing) {
   m->Process(in.get(), out.get(), S);  // grows the accumulating scratch once
   m->Blocks.reserve(1000);
   const std::vector<int> lengths = {0, 1, 1000, 2048, 4096, 10000, 333};
-  tAllocations = 0;
-  tCounting = true;
-  for (int S2 : lengths) {
-    m->ProcessReplacing(in.get(), out.get(), S2);
-    m->ProcessReplacing(in.get(), in.get(), S2);
-    m->ProcessDoubleReplacing(din.get(), dout.get(), S2);
-    m->Process(in.get(), out.get(), S2);
+  long allocations = 0, locks = 0;
+  {
+    vornel::test::TRealTimeProbe probe;
+    for (int S2 : lengths) {
+      m->ProcessReplacing(in.get(), out.get(), S2);
+      m->ProcessReplacing(in.get(), in.get(), S2);
+      m->ProcessDoubleReplacing(din.get(), dout.get(), S2);
+      m->Process(in.get(), out.get(), S2);
+    }
+    m->SetOnProcessReplacing(TProcessAudioEvent::Bind<&TBlockModule::Double>(m.m));
+    m->ProcessReplacing(in.get(), out.get(), S);
+    allocations = probe.Allocations();
+    locks = probe.Locks();
   }
-  m->SetOnProcessReplacing(TProcessAudioEvent::Bind<&TBlockModule::Double>(m.m));
-  m->ProcessReplacing(in.get(), out.get(), S);
-  tCounting = false;
-  EXPECT_EQ(tAllocations, 0);
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(locks, 0) << "nor any lock, the handler swap included";
   EXPECT_GT(m->Blocks.size(), 10u);
 }
 

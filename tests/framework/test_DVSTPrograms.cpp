@@ -261,18 +261,14 @@ TEST_F(ProgramTest, BadChunksAreRefusedAndChangeNothing) {
   };
   const Bytes good = Bank({{1}, {2, 2}, {3, 3, 3}});
   const Bytes truncated(good.begin(), good.end() - 1);
-  Bytes oversized = good;
-  oversized.push_back(0);
   const Case cases[] = {
       {"empty", {}},
       {"shorter than a length", {1, 0, 0}},
       {"two records of three", Bank({{1}, {2}})},
       {"last body cut", truncated},
-      {"byte after the last record", oversized},
       {"negative length", Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"length beyond the data", Bytes{0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"length one past the data", Bytes{9, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
-      {"four programs", Bank({{1}, {2}, {3}, {4}})},
   };
   SetChunkOf(0, {0xEE});
   m->LogChunks = true;
@@ -288,6 +284,42 @@ TEST_F(ProgramTest, BadChunksAreRefusedAndChangeNothing) {
   // The good bank itself is taken.
   EXPECT_EQ(m->SetChunk(const_cast<std::uint8_t*>(good.data()), static_cast<std::int32_t>(good.size()), false),
             static_cast<std::int32_t>(good.size()));
+}
+
+// A bank is exactly numPrograms records; what follows the last one (a
+// host's padding, a record for a program this module lacks) is not read, and
+// the records load as if it were not there.
+TEST_F(ProgramTest, BytesAfterTheLastRecordAreLeftUnread) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  const Bytes good = Bank({{1}, {2, 2}, {3, 3, 3}});
+  Bytes oneByte = good, zeroPadding = good, garbage = good;
+  oneByte.push_back(0);
+  zeroPadding.resize(64, 0);
+  for (std::uint8_t b : {0xFF, 0xFF, 0xFF, 0xFF, 0x7F}) garbage.push_back(b);  // a negative "length"
+  const Case cases[] = {
+      {"one byte after the last record", oneByte},
+      {"zeros up to 64 bytes", zeroPadding},
+      {"a fourth record", Bank({{1}, {2, 2}, {3, 3, 3}, {4}})},
+      {"bytes no record could start with", garbage},
+  };
+  for (const Case& c : cases) {
+    SetChunkOf(0, {0xEE});
+    m->LogChunks = true;
+    m->Log.clear();
+    Bytes host(c.bytes);
+    EXPECT_EQ(m->SetChunk(host.data(), static_cast<std::int32_t>(host.size()), false),
+              static_cast<std::int32_t>(host.size()))
+        << c.what;
+    EXPECT_EQ(ChunkOf(0), Bytes{1}) << c.what;
+    EXPECT_EQ(ChunkOf(1), (Bytes{2, 2})) << c.what;
+    EXPECT_EQ(ChunkOf(2), (Bytes{3, 3, 3})) << c.what;
+    EXPECT_EQ(m->Log.size(), 4u) << c.what << ": three records, then the current program once more";
+    m->LogChunks = false;
+    EXPECT_EQ(Get(false), good) << c.what << ": the bank handed out again has no padding";
+  }
 }
 
 TEST_F(ProgramTest, ImpossibleSizesAreRefusedForBothKinds) {

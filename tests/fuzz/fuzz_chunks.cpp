@@ -8,12 +8,13 @@
 //   bit 3      the programs' chunk handlers encode and decode the program
 //              (name and values); without it the chunks stay opaque bytes
 // Checked beyond the sanitizers: an accepted opaque chunk is handed back
-// unchanged; an accepted encoded one reads back as itself after one more
-// store-load-store turn.
+// unchanged (a bank without the bytes after its last record); an accepted
+// encoded one reads back as itself after one more store-load-store turn.
 //
 // Built twice from this file: as the fuzz target, and with
 // VORNEL_FUZZ_SEED_TOOL as fuzz_chunks_seeds <dir>, which writes the chunks
 // the module itself hands out as the seed corpus (see tools/run-fuzz.sh).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -181,7 +182,13 @@ void RunOne(const std::uint8_t* data, std::size_t size) {
     } else {
       Check(answer == chunkSize, "an accepted chunk answered another size");
       const Bytes first = TakeChunk(*m, isPreset);
-      if (!m->Encode) Check(first == Bytes(chunk, chunk + chunkSize), "an opaque chunk came back changed");
+      // A bank's bytes after its last record are left unread: what comes
+      // back is the records alone, a prefix of what went in.
+      if (!m->Encode)
+        Check(isPreset ? first == Bytes(chunk, chunk + chunkSize)
+                       : first.size() <= static_cast<std::size_t>(chunkSize) &&
+                             std::equal(first.begin(), first.end(), chunk),
+              "an opaque chunk came back changed");
       Check(m->SetChunk(const_cast<std::uint8_t*>(first.data()), static_cast<std::int32_t>(first.size()),
                         isPreset) == static_cast<std::int32_t>(first.size()),
             "the module refused its own chunk");
