@@ -4,9 +4,12 @@
 // change, and the double-precision path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "effect/VornelVST.h"
@@ -161,6 +164,84 @@ TEST(ProcessTest, SampleRateChangeRedesignsOnTheNewGrid) {
   ExpectCrossFade(s, AllPassTaps(), taps, first, kSingle);
   ExpectFiltered(s, taps, first + kM, kStream, kSingle);
 }
+
+// A change at any point of the stream, reached through host calls of random
+// lengths (0 and 1 among them): the first block that fills after the change
+// fades from the old filter to the new one, everything handed out before it
+// is the old filter's, everything after the new one's.
+struct TChangePointCase {
+  long Point;  // input samples delivered when the change comes
+  bool Double;
+};
+
+// Where the fading block's output starts: blocks fill at 4096, 6144, ...
+// and hand out from the moment they fill; a block that filled in the call
+// that reached the change point ran before it.
+long FadeStartAfter(long point) { return point < kN ? kN : kN + kM * ((point - kN) / kM + 1); }
+
+class ChangePointTest : public ::testing::TestWithParam<TChangePointCase> {};
+
+template <class T>
+void RunChangePoint(long point, const std::vector<double>& oldTaps, const std::vector<double>& newTaps,
+                    double tolerance) {
+  THostedVornel host;
+  TStereo<T> s;
+  const long fade = FadeStartAfter(point);
+  const long total = fade + 2 * kM;
+  s.OutL.assign(total, T(7));
+  s.OutR.assign(total, T(7));
+  std::mt19937 random(static_cast<unsigned>(point) * 2654435761u + (std::is_same_v<T, double> ? 1u : 0u));
+  std::uniform_int_distribution<int> length(0, 3000);
+  long pos = 0;
+  auto call = [&](long n) {
+    T* in[2] = {s.InL.data() + pos, s.InR.data() + pos};
+    T* out[2] = {s.OutL.data() + pos, s.OutR.data() + pos};
+    if constexpr (std::is_same_v<T, float>)
+      host.Effect->processReplacing(host.Effect, in, out, static_cast<std::int32_t>(n));
+    else
+      host.Effect->processDoubleReplacing(host.Effect, in, out, static_cast<std::int32_t>(n));
+    pos += n;
+  };
+  // Up to the change point, then the change, then on to the end; each stretch
+  // opens with calls of 0 and 1 samples.
+  auto feedTo = [&](long end) {
+    for (long n : {0L, 1L})
+      if (pos + n <= end) call(n);
+    while (pos < end) call(std::min<long>(length(random), end - pos));
+  };
+  feedTo(point);
+  host.Dispatch(effSetProgram, 0, 1);
+  feedTo(total);
+  ASSERT_EQ(pos, total);
+
+  for (long t = 0; t < std::min<long>(kN, total); ++t) ASSERT_EQ(s.OutL[t], T(0)) << t;
+  ExpectFiltered(s, oldTaps, kN, fade, tolerance);
+  ExpectCrossFade(s, oldTaps, newTaps, fade, tolerance);
+  ExpectFiltered(s, newTaps, fade + kM, total, tolerance);
+}
+
+TEST_P(ChangePointTest, OnlyTheNextBlockFadesWhateverTheCallLengths) {
+  const TChangePointCase& c = GetParam();
+  if (c.Double)
+    RunChangePoint<double>(c.Point, ReferenceTaps(0.0, 1024.0, true), ReferenceTaps(BinOf(300.0), BinOf(3400.0), true),
+                           kDouble);
+  else
+    RunChangePoint<float>(c.Point, AllPassTaps(), TelephoneTaps(), kSingle);
+}
+
+std::vector<TChangePointCase> ChangePoints() {
+  std::vector<TChangePointCase> cases;
+  for (const bool precision : {false, true})
+    for (const long point : {0L, 1L, 2047L, 4095L, 4096L, 4097L, 6143L, 6144L, 6145L, 9001L})
+      cases.push_back({point, precision});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, ChangePointTest, ::testing::ValuesIn(ChangePoints()),
+                         [](const ::testing::TestParamInfo<TChangePointCase>& info) {
+                           return std::string(info.param.Double ? "Double" : "Single") + "At" +
+                                  std::to_string(info.param.Point);
+                         });
 
 // ---------------------------------------------------------------- bypass
 

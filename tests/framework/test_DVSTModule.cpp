@@ -124,6 +124,18 @@ class TNoResourceModule : public TVSTModule {
   }
 };
 
+// Derived without describing itself: it has no settings name of its own,
+// so the failure names the class as a settings resource would.
+class TUndescribedModule : public TVSTModule {
+ public:
+  explicit TUndescribedModule(TComponent* owner) : TVSTModule(owner) {}
+};
+template <int Variant>
+class TUndescribedVariant : public TVSTModule {
+ public:
+  explicit TUndescribedVariant(TComponent* owner) : TVSTModule(owner) {}
+};
+
 // Every operation the entry points reach raises, or counts its calls.
 class TProbeModule : public TTestModule {
  public:
@@ -301,6 +313,26 @@ TEST_F(ModuleTest, MissingResourceRaisesAndLeavesNothingBehind) {
     EXPECT_STREQ(e.what(), "Resource TNoResourceModule not found");
   }
   EXPECT_EQ(owner.ComponentCount(), 0);
+}
+
+TEST_F(ModuleTest, AClassThatDoesNotDescribeItselfIsNamedWithoutNamespaces) {
+  struct {
+    TVSTModule* (*Create)();
+    const char* Message;
+  } const cases[] = {
+      {[]() -> TVSTModule* { return TVSTModule::Create<TUndescribedModule>(nullptr); },
+       "Resource TUndescribedModule not found"},
+      {[]() -> TVSTModule* { return TVSTModule::Create<TUndescribedVariant<2>>(nullptr); },
+       "Resource TUndescribedVariant<2> not found"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.Create();
+      ADD_FAILURE() << "no exception for " << c.Message;
+    } catch (const EResNotFound& e) {
+      EXPECT_STREQ(e.what(), c.Message);
+    }
+  }
 }
 
 TEST_F(ModuleTest, BareModuleReadsNothing) {

@@ -125,6 +125,37 @@ TEST_F(ParameterTest, OtherCurvesAgainstTheirFormulas) {
     EXPECT_NEAR(m->NormalizedToUnits(0, float(n)), RefExpToUnits(n, 0, 100, 10), 1e-4) << n;
 }
 
+// Exact answers where rounding the intermediate steps to 32 bits, as the
+// curves do, decides the last bit: a curve computed in double throughout
+// answers each of these one unit of the last place off. The inputs lie
+// clear of rounding ties, so extended precision on either target agrees.
+TEST_F(ParameterTest, CurvesRoundTheirStepsToSinglePrecision) {
+  struct Case {
+    TCurveType curve;
+    float min, max, cf;
+    bool toUnits;  // NormalizedToUnits, else UnitsToNormalized
+    float in, exact;
+  };
+  const Case cases[] = {
+      // The effect's curve, both ways.
+      {ctLogarithmic, 20, 20000, 1100, true, 0x1.a885f2p-1f, 0x1.79d606p+12f},
+      {ctLogarithmic, 20, 20000, 1100, true, 0x1.8012eap-1f, 0x1.b2a1cap+11f},
+      {ctLogarithmic, 20, 20000, 1100, false, 0x1.6ca3ccp+7f, 0x1.4fb69ap-2f},
+      {ctLogarithmic, 20, 20000, 1100, false, 0x1.97f3cp+6f, 0x1.f3369cp-3f},
+      {ctExponential, 0, 100, 10, true, 0x1.89ebecp-4f, 0x1.c19c1p+4f},
+      {ctExponential, 0, 100, 10, true, 0x1.0b3e12p-2f, 0x1.ac423ep+5f},
+      {ctExponential, 0, 100, 10, false, 0x1.c215p+4f, 0x1.8a7d9cp-4f},
+      {ctExponential, 0, 100, 10, false, 0x1.03b5eep+5f, 0x1.e28bc8p-4f},
+      {ctFrequencyScale, 20, 20000, 1, false, 0x1.934d18p+6f, 0x1.dfd68cp-3f},
+      {ctFrequencyScale, 20, 20000, 1, false, 0x1.5231a8p+5f, 0x1.bc1bcep-4f},
+  };
+  for (const Case& c : cases) {
+    Shape(c.curve, c.min, c.max, c.cf);
+    const float got = c.toUnits ? m->NormalizedToUnits(0, c.in) : m->UnitsToNormalized(0, c.in);
+    EXPECT_EQ(got, c.exact) << int(c.curve) << (c.toUnits ? " to units " : " to normalized ") << c.in;
+  }
+}
+
 TEST_F(ParameterTest, BothDirectionsAreInversesForEveryCurve) {
   struct Case {
     TCurveType curve;

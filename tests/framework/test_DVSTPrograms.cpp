@@ -334,6 +334,31 @@ TEST_F(ProgramTest, ImpossibleSizesAreRefusedForBothKinds) {
   EXPECT_TRUE(ChunkOf(0).empty());
 }
 
+// A host's empty program chunk may come as nil with size 0: it reaches
+// SetChunk as the empty chunk it is. A bank cannot be empty (it has a record
+// per program) and is refused; both answer 0.
+TEST_F(ProgramTest, NilWithSizeZeroIsAnEmptyChunkThroughTheRecord) {
+  PVstEffect e = m->GetEffect();
+  m->SetCurrentProgram(1);
+  SetChunkOf(1, {1, 2, 3});
+  SetChunkOf(2, {4});
+  m->LogChunks = true;
+  m->Log.clear();
+  EXPECT_EQ(e->dispatcher(e, effSetChunk, 0, 0, nullptr, 0.0f), 0);  // bank: refused
+  EXPECT_EQ(ChunkOf(1), (Bytes{1, 2, 3}));
+  EXPECT_TRUE(m->Log.empty());
+  EXPECT_EQ(e->dispatcher(e, effSetChunk, 1, 0, nullptr, 0.0f), 0);  // program: loaded, empty
+  EXPECT_TRUE(ChunkOf(1).empty());
+  EXPECT_EQ(ChunkOf(2), Bytes{4});
+  EXPECT_EQ(m->Log, Strings{"Load Telephone 1 preset"});
+  // Nil with bytes to read is still refused.
+  SetChunkOf(1, {1, 2, 3});
+  m->Log.clear();
+  EXPECT_EQ(e->dispatcher(e, effSetChunk, 1, 3, nullptr, 0.0f), 0);
+  EXPECT_EQ(ChunkOf(1), (Bytes{1, 2, 3}));
+  EXPECT_TRUE(m->Log.empty());
+}
+
 TEST_F(ProgramTest, RefusedChunksAnswerZeroThroughTheRecord) {
   PVstEffect e = m->GetEffect();
   const Bytes bad = {5, 0, 0, 0, 1};
