@@ -2,6 +2,9 @@
 # Installs what the build needs (Debian, as root), then builds and tests every
 # configuration: Linux, Linux with ASan+UBSan, Linux with TSan, and the
 # Windows i686 cross build under Wine. Exits non-zero on the first failure.
+# The sanitizer and Windows builds check the thread contracts at run time
+# (VORNEL_CONTRACTS); the plain Linux build, whose benchmarks measure what
+# ships, leaves them out and so tests that the checker compiles to nothing.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,9 +60,9 @@ if want linux; then
 fi
 
 want linux-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  configure_and_test linux-asan -DVORNEL_SANITIZE=ON
+  configure_and_test linux-asan -DVORNEL_SANITIZE=ON -DVORNEL_CONTRACTS=ON
 
-want linux-tsan && TSAN_OPTIONS=halt_on_error=1 configure_and_test linux-tsan -DVORNEL_TSAN=ON
+want linux-tsan && TSAN_OPTIONS=halt_on_error=1 configure_and_test linux-tsan -DVORNEL_TSAN=ON -DVORNEL_CONTRACTS=ON
 
 # The chunk and bank readers under libFuzzer (clang), for a bounded time.
 want fuzz && bash "$root/tools/run-fuzz.sh" "$build/fuzz" "${VORNEL_FUZZ_SECONDS:-60}"
@@ -83,7 +86,7 @@ if want win32; then
     [ -s "$display_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
     export DISPLAY=:$(head -n1 "$display_file")
   fi
-  configure_and_test win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake"
+  configure_and_test win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" -DVORNEL_CONTRACTS=ON
 fi
 
 echo "== all configurations passed"

@@ -43,6 +43,15 @@ struct TChannels {
   T** Get() { return Pointers.data(); }
 };
 
+// An engine prepared for N, O and channels in and out (overlap first, so
+// that any N is accepted).
+void Prepare(TBlockSaveEngine& engine, std::int32_t N, std::int32_t O, std::int32_t channels) {
+  engine.SetOverlap(0);
+  engine.SetSize(N);
+  engine.SetOverlap(O);
+  engine.Prepare(channels, channels);
+}
+
 struct TGeometryCase {
   const char* Name;
   std::int32_t N, O;
@@ -58,10 +67,7 @@ TEST_P(EngineStream, IrregularCallsInBothPrecisionsGiveTheDelayedInput) {
   for (const int precisions : {0, 1, 2}) {  // single, double, alternating per call
     SCOPED_TRACE(precisions);
     TBlockSaveEngine engine;
-    engine.SetOverlap(0);
-    engine.SetSize(N);
-    engine.SetOverlap(O);
-    engine.Prepare(2, 2);
+    Prepare(engine, N, O, 2);
     ASSERT_TRUE(engine.Ready());
     ASSERT_EQ(engine.Position(), O);
     TCopyEvent event{2, N, {}};
@@ -111,9 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Geometries, EngineStream,
 // change of precision rounds what the other precision's buffers take over.
 TEST(Engine, DoubleStreamKeepsFullPrecisionUntilItMovesToSingle) {
   TBlockSaveEngine engine;
-  engine.SetSize(8);
-  engine.SetOverlap(4);
-  engine.Prepare(1, 1);
+  Prepare(engine, 8, 4, 1);
   TCopyEvent event{1, 8, {}};
   const double fine = 1.0 + 1e-12;
   TChannels<double> in(1, 8, fine), out(1, 8, 0.0);
@@ -206,9 +210,7 @@ TEST(Engine, WritersKeepTheGeometryWhole) {
 
 TEST(Engine, ACallNeitherAllocatesNorLocks) {
   TBlockSaveEngine engine;
-  engine.SetSize(4096);
-  engine.SetOverlap(2048);
-  engine.Prepare(2, 2);
+  Prepare(engine, 4096, 2048, 2);
   TCopyEvent event{2, 4096, {}};
   event.First.reserve(64);
   TChannels<float> in(2, 10000, 0.5f), out(2, 10000, 0.0f);
