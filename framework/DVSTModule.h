@@ -342,11 +342,12 @@ class TCustomVSTModule : public TDataModule {
   // [main-thread]. Data receives the address of the chunk's first byte; the
   // answer is its size. The memory stays the module's and stays valid until
   // the next effGetChunk or effSetChunk request of the module, or until
-  // effClose: a program chunk is the current program's ChunkData, which a
-  // later SetChunk rewrites (and an OnStoreChunk handler may rewrite on the
-  // next GetChunk); a bank chunk is BankChunkData, which only the next bank
-  // GetChunk rebuilds. A host that keeps the bytes longer copies them; it may
-  // hand them straight back to SetChunk, which copies them before loading.
+  // effClose (or until the module's programs are replaced): a program chunk
+  // is the current program's ChunkData, which a later SetChunk rewrites (and
+  // an OnStoreChunk handler may rewrite on the next GetChunk of either kind);
+  // a bank chunk is BankChunkData, which only the next bank GetChunk
+  // rebuilds. A host that keeps the bytes longer copies them; it may hand
+  // them straight back to SetChunk, which copies them before loading.
   virtual std::int32_t GetChunk(void*& Data, bool isPreset);
   virtual std::int32_t SetChunk(void* Data, std::int32_t ByteSize, bool isPreset);  // [main-thread]
   // Calls to the host, [any-thread] as above.

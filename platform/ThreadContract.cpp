@@ -33,8 +33,9 @@ void Violation(const char* rule, const char* call, const char* other, std::uintp
   char message[512];
   const auto self = static_cast<unsigned long long>(CurrentThreadTag());
   if (other)
-    std::snprintf(message, sizeof message, "Thread contract broken (%s): %s on thread 0x%llx while %s runs on thread 0x%llx",
-                  rule, call, self, other, static_cast<unsigned long long>(otherThread));
+    std::snprintf(message, sizeof message,
+                  "Thread contract broken (%s): %s on thread 0x%llx while %s runs on thread 0x%llx", rule, call,
+                  self, other, static_cast<unsigned long long>(otherThread));
   else
     std::snprintf(message, sizeof message, "Thread contract broken (%s): %s on thread 0x%llx", rule, call, self);
   gHandler.load()(message);
