@@ -115,7 +115,7 @@ void TComponent::SetLoading(bool on) noexcept {
 
 void TComponent::ReadState(TSettingsReader& reader, const TSettingsObject& object) {
   reader.ApplyProperties(*this, object.Properties);
-  reader.ReadComponents(object.Children);
+  reader.ReadComponents(object.Children, this);
 }
 
 // ---------------------------------------------------------------- TCollectionItem

@@ -337,6 +337,7 @@ TClassInfo::TClassInfo(const TClassInfo& other)
       FParent(other.FParent),
       FProperties(other.FProperties),
       FMethods(other.FMethods),
+      FComponentFields(other.FComponentFields),
       FResource(other.FResource),
       FItemFactory(other.FItemFactory),
       FComponentFactory(other.FComponentFactory) {
@@ -356,7 +357,7 @@ bool TClassInfo::InheritsFrom(const TClassInfo& other) const noexcept {
 }
 
 TClassInfo& TClassInfo::AddProperty(std::string name, TPropertyWriter writer) {
-  FProperties.push_back(TPropertyInfo{std::move(name), std::move(writer)});
+  FProperties.push_back(TPropertyInfo{std::move(name), std::move(writer), nullptr});
   return *this;
 }
 
@@ -390,6 +391,13 @@ const TPublishedMethod* TClassInfo::FindMethod(std::string_view name) const {
   return nullptr;
 }
 
+const TComponentField* TClassInfo::FindComponentField(std::string_view name) const {
+  for (const TClassInfo* c = this; c; c = c->FParent)
+    for (const TComponentField& f : c->FComponentFields)
+      if (SameText(f.Name, name)) return &f;
+  return nullptr;
+}
+
 const TClassInfo* TClassInfo::Find(std::string_view name) {
   const auto& registry = Registry();
   const auto it = registry.find(name);
@@ -398,12 +406,54 @@ const TClassInfo* TClassInfo::Find(std::string_view name) {
 
 // ---------------------------------------------------------------- TSettingsReader
 
-void TSettingsReader::ApplyProperties(TPersistent& object, const std::vector<TSettingsProperty>& properties) {
+namespace {
+// The writer of a possibly dotted name: a property registered under the
+// whole name ("Picture.Data") first, else the path through sub-objects.
+void WriteProperty(TPersistent& object, std::string_view name, const TSettingsProperty& property,
+                   TSettingsReader& reader) {
   const TClassInfo& cls = object.ClassInfo();
-  for (const TSettingsProperty& property : properties) {
-    const TPropertyInfo* info = cls.FindProperty(property.Name);
-    if (!info) SettingsError<EPropertyError>(property.Line, "Property " + property.Name + " does not exist");
-    info->Write(object, property.Value, *this);
+  if (const TPropertyInfo* info = cls.FindProperty(name)) {
+    info->Write(object, property.Value, reader);
+    return;
+  }
+  const std::size_t dot = name.find('.');
+  if (dot != std::string_view::npos) {
+    const TPropertyInfo* info = cls.FindProperty(name.substr(0, dot));
+    if (info && info->SubObject) {
+      TPersistent* sub = info->SubObject(object);
+      if (sub) {
+        WriteProperty(*sub, name.substr(dot + 1), property, reader);
+        return;
+      }
+    }
+  }
+  SettingsError<EPropertyError>(property.Line, "Property " + property.Name + " does not exist");
+}
+}  // namespace
+
+void TSettingsReader::ApplyProperties(TPersistent& object, const std::vector<TSettingsProperty>& properties) {
+  for (const TSettingsProperty& property : properties) WriteProperty(object, property.Name, property, *this);
+}
+
+void TSettingsReader::AddReference(const TSettingsValue& value, std::string className,
+                                   std::function<bool(TComponent*)> assign) {
+  if (value.Kind != TSettingsValue::TKind::Identifier)
+    SettingsError<EConvertError>(value.Line, "Component name expected but " + value.Text + " found");
+  if (SameText(value.Text, "nil")) {
+    assign(nullptr);
+    return;
+  }
+  FReferences.push_back(TReference{value.Text, std::move(className), value.Line, std::move(assign)});
+}
+
+void TSettingsReader::ResolveReferences() {
+  std::vector<TReference> references = std::move(FReferences);
+  FReferences.clear();
+  for (const TReference& r : references) {
+    TComponent* component = FRoot.FindComponent(r.Name);
+    if (!component && SameText(FRoot.Name(), r.Name)) component = &FRoot;
+    if (!component) SettingsError<EReadError>(r.Line, "Component " + r.Name + " not found");
+    if (!r.Assign(component)) SettingsError<EReadError>(r.Line, "Component " + r.Name + " is not a " + r.ClassName);
   }
 }
 
@@ -431,8 +481,22 @@ const TPublishedMethod& TSettingsReader::FindHandler(const TSettingsValue& value
   return *method;
 }
 
-void TSettingsReader::ReadComponents(const std::vector<TSettingsObject>& children) {
+void TSettingsReader::ReadComponents(const std::vector<TSettingsObject>& children, TComponent* enclosing) {
+  TComponent* const saved = FEnclosing;
+  FEnclosing = enclosing ? enclosing : &FRoot;
+  try {
+    ReadChildren(children);
+  } catch (...) {
+    FEnclosing = saved;
+    throw;
+  }
+  FEnclosing = saved;
+}
+
+void TSettingsReader::ReadChildren(const std::vector<TSettingsObject>& children) {
+  TComponent* const enclosing = FEnclosing;
   for (const TSettingsObject& child : children) {
+    FEnclosing = enclosing;
     const TClassInfo* cls = TClassInfo::Find(child.ClassName);
     if (!cls || !cls->ComponentFactory())
       SettingsError<EClassNotFound>(child.Line, "Class " + child.ClassName + " not found");
@@ -441,6 +505,9 @@ void TSettingsReader::ReadComponents(const std::vector<TSettingsObject>& childre
       component = cls->ComponentFactory()(&FRoot);  // owned by the root from here on
       if (!child.Name.empty()) component->SetName(child.Name);
     }
+    if (const TComponentField* field = FRoot.ClassInfo().FindComponentField(child.Name))
+      if (!field->Assign(FRoot, component))
+        SettingsError<EReadError>(child.Line, "Field " + field->Name + " cannot hold a " + child.ClassName);
     const bool wasLoading = component->Loading();
     component->SetLoading(true);
     try {
@@ -463,11 +530,24 @@ void ReadComponentText(TComponent& root, std::string_view text) {
   try {
     if (root.Name().empty()) root.SetName(object.Name);
     root.ReadState(reader, object);
+    reader.ResolveReferences();
   } catch (...) {
     root.SetLoading(wasLoading);
     throw;
   }
   root.SetLoading(wasLoading);
+}
+
+bool ReadInheritedResources(TComponent& root, const TClassInfo& base) {
+  std::vector<const TClassInfo*> chain;  // the root's class up to just below base
+  for (const TClassInfo* c = &root.ClassInfo(); c && c != &base; c = c->Parent()) chain.push_back(c);
+  bool found = false;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (!(*it)->Resource()) continue;
+    found = true;
+    ReadComponentResource(root, **it);
+  }
+  return found;
 }
 
 void ReadComponentResource(TComponent& root, const TClassInfo& cls) {

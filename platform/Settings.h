@@ -22,8 +22,16 @@
 //     Picture.Data = {0A0B0C}            binary data in hex (may span lines)
 //     object Child: TChildClass           an owned child component
 //       Left = 4
-//     end
+//       Font.Name = 'Arial'              a property of a published sub-object
+//       ImageList = Images               a component of the root, by name (nil: none)
+//       object Inner: TChildClass         nested: owned by the root as well, read with
+//       end                               the enclosing component at hand (controls
+//     end                                 take it as their parent)
 //   end
+//
+// Component references are resolved once the whole text is read, so they may
+// name a component that comes later. Published component fields of the root
+// (TClassInfo::Component) are bound as each component of that name is created.
 //
 // Comments: from "//" to the end of a line, outside strings.
 #pragma once
@@ -91,6 +99,16 @@ using TPropertyWriter = std::function<void(TPersistent& object, const TSettingsV
 struct TPropertyInfo {
   std::string Name;
   TPropertyWriter Write;
+  // Set for a sub-object property ("Font"): its dotted properties
+  // ("Font.Name") are written into the object this answers.
+  std::function<TPersistent*(TPersistent& object)> SubObject;
+};
+
+// A published component field of a root class: bound to the component of
+// that name; answers false when the component is not of the field's class.
+struct TComponentField {
+  std::string Name;
+  std::function<bool(TComponent& root, TComponent* component)> Assign;
 };
 
 struct TPublishedMethod {
@@ -126,6 +144,14 @@ class TClassInfo {
   // A property stored straight into a field.
   template <class C, class T>
   TClassInfo& Field(std::string name, T C::*field);
+  // A published sub-object ("Font"): the settings write its properties with
+  // dotted names ("Font.Name", "Font.Style").
+  template <class C, class S>
+  TClassInfo& SubObject(std::string name, S& (C::*getter)());
+  // A published component field of a root: set to the root's component of
+  // that name when the reader creates it (it stays nil when there is none).
+  template <class C, class T>
+  TClassInfo& Component(std::string name, T* C::*field);
   // A collection property: the reader fills the collection in place, one
   // Add() per item, each item's properties through its own class's writers.
   template <class C, class Coll>
@@ -140,6 +166,7 @@ class TClassInfo {
   // Lookups walk the parent chain.
   const TPropertyInfo* FindProperty(std::string_view name) const;
   const TPublishedMethod* FindMethod(std::string_view name) const;
+  const TComponentField* FindComponentField(std::string_view name) const;
   const char* Resource() const noexcept { return FResource; }  // own resource only, nullptr when none
   TItemFactory ItemFactory() const noexcept { return FItemFactory; }
   TComponentFactory ComponentFactory() const noexcept { return FComponentFactory; }
@@ -154,6 +181,7 @@ class TClassInfo {
   const TClassInfo* FParent;
   std::vector<TPropertyInfo> FProperties;
   std::vector<TPublishedMethod> FMethods;
+  std::vector<TComponentField> FComponentFields;
   const char* FResource = nullptr;
   TItemFactory FItemFactory = nullptr;
   TComponentFactory FComponentFactory = nullptr;
@@ -163,6 +191,9 @@ class TSettingsReader {
  public:
   explicit TSettingsReader(TComponent& root) : FRoot(root) {}
   TComponent& Root() const noexcept { return FRoot; }
+  // The component whose object encloses the one being read (nullptr while
+  // the root's own properties are read): a control takes it as its parent.
+  TComponent* Enclosing() const noexcept { return FEnclosing; }
   // Applies the properties to Object through the writers of Object's class,
   // in the listed order; raises EPropertyError "Property %s does not exist"
   // (with the line) for a name the class does not publish.
@@ -173,13 +204,32 @@ class TSettingsReader {
   // or "Handler %s has the wrong type".
   const TPublishedMethod& FindHandler(const TSettingsValue& value, std::type_index signature) const;
   // Creates the child objects owned by Root (an existing component of the
-  // same name and class is reused), names them and reads their settings
-  // with their loading flag set. EClassNotFound "Class %s not found" for an
-  // unregistered class or one without a component factory.
-  void ReadComponents(const std::vector<TSettingsObject>& children);
+  // same name and class is reused), names them, binds the root's published
+  // field of that name, and reads their settings with their loading flag
+  // set and Enclosing = enclosing (nullptr: Root). EClassNotFound "Class %s
+  // not found" for an unregistered class or one without a component factory.
+  void ReadComponents(const std::vector<TSettingsObject>& children, TComponent* enclosing = nullptr);
+  // A component reference: Assign receives the root's component named by an
+  // identifier value (nullptr for nil) once the whole text is read, and
+  // answers false when it is not of the expected class ("Component %s is not
+  // a %s", with ClassName). EReadError "Component %s not found" when no
+  // component of the root has the name.
+  void AddReference(const TSettingsValue& value, std::string className,
+                    std::function<bool(TComponent* component)> assign);
+  // Applies the references gathered so far (ReadComponentText does this).
+  void ResolveReferences();
 
  private:
+  void ReadChildren(const std::vector<TSettingsObject>& children);
+  struct TReference {
+    std::string Name;
+    std::string ClassName;
+    int Line;
+    std::function<bool(TComponent*)> Assign;
+  };
   TComponent& FRoot;
+  TComponent* FEnclosing = nullptr;
+  std::vector<TReference> FReferences;
 };
 
 // Reads Class's own resource into Root: parse, then Root.ReadState (apply the
@@ -190,6 +240,10 @@ class TSettingsReader {
 void ReadComponentResource(TComponent& root, const TClassInfo& cls);
 // The same from a text, for tests and tools.
 void ReadComponentText(TComponent& root, std::string_view text);
+// Reads the resource of every class from just below Base down to Root's own
+// class that has one, base first (the settings of an inherited class come
+// after those of its ancestors); answers whether any was found.
+bool ReadInheritedResources(TComponent& root, const TClassInfo& base);
 
 }  // namespace vornel
 

@@ -1,6 +1,7 @@
 // Template parts of platform/Settings.h.
 #pragma once
 
+#include <functional>
 #include <limits>
 #include <type_traits>
 #include <typeinfo>
@@ -26,6 +27,34 @@ C& Target(TPersistent& object, const std::string& property) {
   if (!target)
     throw EPropertyError("Property " + property + " applied to a " + object.ClassName());
   return *target;
+}
+
+// A pointer to a component class: written as a reference to a component of
+// the root, resolved when the whole text is read.
+template <class T>
+constexpr bool IsComponentPointer =
+    std::is_pointer_v<T> && std::is_base_of_v<TComponent, std::remove_cv_t<std::remove_pointer_t<T>>>;
+
+template <class T>
+std::function<bool(TComponent*)> ReferenceAssigner(std::function<void(T)> store) {
+  return [store](TComponent* component) {
+    T target = nullptr;
+    if (component) {
+      target = dynamic_cast<T>(component);
+      if (!target) return false;
+    }
+    store(target);
+    return true;
+  };
+}
+
+template <class T>
+std::string ReferenceClassName() {
+  using TTarget = std::remove_cv_t<std::remove_pointer_t<T>>;
+  if constexpr (requires { TTarget::StaticClassInfo(); })
+    return TTarget::StaticClassInfo().Name();
+  else
+    return "component";
 }
 
 template <class M>
@@ -97,7 +126,13 @@ TClassInfo& TClassInfo::Property(std::string name, void (C::*setter)(T)) {
   return AddProperty(std::move(name), [setter, property](TPersistent& object, const TSettingsValue& value,
                                                          TSettingsReader& reader) {
     C& target = settings_detail::Target<C>(object, property);
-    (target.*setter)(TSettingsTraits<TValue>::Read(value, reader));
+    if constexpr (settings_detail::IsComponentPointer<TValue>) {
+      C* at = &target;
+      reader.AddReference(value, settings_detail::ReferenceClassName<TValue>(),
+                          settings_detail::ReferenceAssigner<TValue>([at, setter](TValue v) { (at->*setter)(v); }));
+    } else {
+      (target.*setter)(TSettingsTraits<TValue>::Read(value, reader));
+    }
   });
 }
 
@@ -107,8 +142,41 @@ TClassInfo& TClassInfo::Field(std::string name, T C::*field) {
   return AddProperty(std::move(name), [field, property](TPersistent& object, const TSettingsValue& value,
                                                         TSettingsReader& reader) {
     C& target = settings_detail::Target<C>(object, property);
-    target.*field = TSettingsTraits<T>::Read(value, reader);
+    if constexpr (settings_detail::IsComponentPointer<T>) {
+      C* at = &target;
+      reader.AddReference(value, settings_detail::ReferenceClassName<T>(),
+                          settings_detail::ReferenceAssigner<T>([at, field](T v) { at->*field = v; }));
+    } else {
+      target.*field = TSettingsTraits<T>::Read(value, reader);
+    }
   });
+}
+
+template <class C, class S>
+TClassInfo& TClassInfo::SubObject(std::string name, S& (C::*getter)()) {
+  static_assert(std::is_base_of_v<TPersistent, S>, "a sub-object is a TPersistent");
+  std::string property = name;
+  AddProperty(std::move(name), [property](TPersistent&, const TSettingsValue& value, TSettingsReader&) {
+    SettingsError<EPropertyError>(value.Line, "Property " + property + " is written through its own properties");
+  });
+  FProperties.back().SubObject = [getter, property](TPersistent& object) -> TPersistent* {
+    return &(settings_detail::Target<C>(object, property).*getter)();
+  };
+  return *this;
+}
+
+template <class C, class T>
+TClassInfo& TClassInfo::Component(std::string name, T* C::*field) {
+  static_assert(std::is_base_of_v<TComponent, T>, "a component field points to a component");
+  FComponentFields.push_back(TComponentField{std::move(name), [field](TComponent& root, TComponent* component) {
+                                               auto* owner = dynamic_cast<C*>(&root);
+                                               if (!owner) return true;  // a root of another class: nothing to bind
+                                               T* target = dynamic_cast<T*>(component);
+                                               if (component && !target) return false;
+                                               owner->*field = target;
+                                               return true;
+                                             }});
+  return *this;
 }
 
 template <class C, class Coll>
