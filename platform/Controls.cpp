@@ -5,10 +5,19 @@
 
 #include <algorithm>
 
+#include "platform/ExtCtrls.h"
+#include "platform/FlatPanel.h"
 #include "platform/Forms.h"
 #include "platform/NativeWindows.h"
 
 namespace vornel {
+
+// Settings name classes by text alone: every class of the layer that
+// settings may create registers itself whenever the controls are linked in.
+VORNEL_REGISTER_CLASS(TForm)
+VORNEL_REGISTER_CLASS(TPanel)
+VORNEL_REGISTER_CLASS(TFlatPanel)
+VORNEL_REGISTER_CLASS(TTimer)
 
 namespace {
 

@@ -18,7 +18,8 @@ want() { case " $configs " in *" $1 "*) return 0 ;; *) return 1 ;; esac; }
 packages=(cmake make g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
           g++-mingw-w64-i686-posix wine wine32:i386 xvfb xauth
           clang libclang-rt-14-dev libfftw3-dev libkissfft-dev pkg-config
-          dpf-plugins-vst dragonfly-reverb-vst ardour)
+          dpf-plugins-vst dragonfly-reverb-vst ardour
+          libfreetype-dev libpng-dev fonts-dejavu-core fonts-comic-neue)
 
 install_deps() {
   local missing=()

@@ -462,6 +462,113 @@ TEST(ReadSettings, ResourceOfTheClass) {
   EXPECT_EQ(embedded.Base, 3);
 }
 
+// A published sub-object, component fields and references on a plain root.
+class TSubObject : public TPersistent {
+ public:
+  std::string Name;
+  int Size = 0;
+  TTestChild* Partner = nullptr;
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+  static const TClassInfo& StaticClassInfo() {
+    static const TClassInfo info = TClassInfo("TSubObject", &TPersistent::StaticClassInfo())
+                                       .Field("Name", &TSubObject::Name)
+                                       .Field("Size", &TSubObject::Size)
+                                       .Field("Partner", &TSubObject::Partner);
+    return info;
+  }
+};
+
+class TFieldRoot : public TComponent {
+ public:
+  TFieldRoot() : TComponent(nullptr) {}
+  TSubObject& Sub() { return FSub; }
+  TTestChild* First = nullptr;
+  TTestChild* Second = nullptr;
+  TComponent* Self = nullptr;
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+  static const TClassInfo& StaticClassInfo() {
+    static const TClassInfo info = TClassInfo("TFieldRoot", &TComponent::StaticClassInfo())
+                                       .SubObject("Sub", &TFieldRoot::Sub)
+                                       .Field("Self", &TFieldRoot::Self)
+                                       .Component("First", &TFieldRoot::First)
+                                       .Component("Second", &TFieldRoot::Second);
+    return info;
+  }
+
+ private:
+  TSubObject FSub;
+};
+
+TEST(ReadSettings, SubObjectsFieldsAndReferences) {
+  TFieldRoot root;
+  ReadComponentText(root,
+                    "object R: TFieldRoot\n"
+                    "  Sub.Name = 'inner'\n"
+                    "  Sub.Size = 7\n"
+                    "  Sub.Partner = Second\n"  // a component read later
+                    "  Self = R\n"              // the root itself
+                    "  object First: TTestChild\n"
+                    "    object Nested: TTestChild\n"  // nested objects belong to the root too
+                    "    end\n"
+                    "  end\n"
+                    "  object Second: TTestChild\n"
+                    "  end\n"
+                    "end\n");
+  EXPECT_EQ(root.Sub().Name, "inner");
+  EXPECT_EQ(root.Sub().Size, 7);
+  ASSERT_NE(root.First, nullptr);
+  ASSERT_NE(root.Second, nullptr);
+  EXPECT_EQ(root.First->Name(), "First");
+  EXPECT_EQ(root.Sub().Partner, root.Second);
+  EXPECT_EQ(root.Self, &root);
+  ASSERT_NE(root.FindComponent("Nested"), nullptr);
+  EXPECT_EQ(root.FindComponent("Nested")->Owner(), &root);
+  EXPECT_EQ(root.ComponentCount(), 3);
+}
+
+// Resources of a class and its ancestors, ancestors first.
+class TLayerA : public TComponent {
+ public:
+  TLayerA() : TComponent(nullptr) {}
+  std::vector<std::string> Seen;
+  void SetMark(const std::string& m) { Seen.push_back(m); }
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+  static const TClassInfo& StaticClassInfo() {
+    static const TClassInfo info = TClassInfo("TLayerA", &TComponent::StaticClassInfo())
+                                       .Property("Mark", &TLayerA::SetMark)
+                                       .SetResource("object A: TLayerA\n  Mark = 'a'\nend\n");
+    return info;
+  }
+};
+class TLayerB : public TLayerA {
+ public:
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+  static const TClassInfo& StaticClassInfo() {
+    static const TClassInfo info = TClassInfo("TLayerB", &TLayerA::StaticClassInfo());  // none of its own
+    return info;
+  }
+};
+class TLayerC : public TLayerB {
+ public:
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+  static const TClassInfo& StaticClassInfo() {
+    static const TClassInfo info = TClassInfo("TLayerC", &TLayerB::StaticClassInfo())
+                                       .SetResource("inherited C: TLayerC\n  Mark = 'c'\nend\n");
+    return info;
+  }
+};
+
+TEST(ReadSettings, InheritedResourcesAncestorsFirst) {
+  TLayerC c;
+  EXPECT_TRUE(ReadInheritedResources(c, TComponent::StaticClassInfo()));
+  EXPECT_EQ(c.Seen, (std::vector<std::string>{"a", "c"}));
+  TLayerC below;
+  EXPECT_TRUE(ReadInheritedResources(below, TLayerA::StaticClassInfo()));  // only below the base
+  EXPECT_EQ(below.Seen, (std::vector<std::string>{"c"}));
+  TFoo foo;
+  EXPECT_FALSE(ReadInheritedResources(foo, TComponent::StaticClassInfo()));
+}
+
 TEST(ClassRegistry, FindAndInheritance) {
   EXPECT_EQ(TClassInfo::Find("TTestChild"), &TTestChild::StaticClassInfo());
   EXPECT_EQ(TClassInfo::Find("TComponent"), &TComponent::StaticClassInfo());
