@@ -388,6 +388,7 @@ void TWinControl::CreateParams(TCreateParams& params) {
     params.WndParent = FParentWindow;
   }
   params.BorderStyle = bsNone;
+  params.WinClassName = "VornelControl";
   native::ApplyWindowStyle(params, -1);
 }
 

@@ -337,6 +337,8 @@ class TWinControl : public TControl {
   void DispatchWake();
   // The window was destroyed from outside (its parent's went): forget it.
   void WindowDestroyed() noexcept;
+  // The window system took the mouse capture away.
+  void CaptureLost() noexcept { FMouseCapture = nullptr; }
   // The user moved or sized the window (outer bounds).
   void WindowBoundsChanged(int left, int top, int width, int height);
   // A scroll notification (track bars, scroll bars) or a command

@@ -119,7 +119,7 @@ TTimer::TTimer(TComponent* owner) : TComponent(owner) {}
 TTimer::~TTimer() {
   FEnabled = false;
   UpdateTimer();
-  native::StopTimer(*this);  // and its window
+  native::ReleaseTimer(*this);
 }
 
 void TTimer::SetEnabled(bool enabled) {

@@ -59,8 +59,9 @@ class TTimer : public TComponent {
   const TClassInfo& ClassInfo() const override;
   static const TClassInfo& StaticClassInfo();
 
-  // The timer's window (Windows: the receiver of its WM_TIMER messages).
-  void* Window = nullptr;
+  // What the window system keeps for the timer (Windows: the window that
+  // receives its WM_TIMER messages).
+  void* NativeWindow = nullptr;
 
  private:
   void UpdateTimer();

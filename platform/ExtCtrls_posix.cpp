@@ -7,5 +7,6 @@ bool RealTimersAvailable() noexcept { return false; }
 void StartTimer(TTimer&, unsigned) {}
 void StopTimer(TTimer&) noexcept {}
 void FireTimer(TTimer& timer) { timer.Timer(); }
+void ReleaseTimer(TTimer&) noexcept {}
 
 }  // namespace vornel::native

@@ -170,6 +170,7 @@ void TCustomForm::CreateParams(TCreateParams& params) {
   TWinControl::CreateParams(params);
   if (!params.Child) params.WndParent = Application().Handle();
   params.BorderStyle = FBorderStyle;
+  params.WinClassName = "VornelForm";
   native::ApplyWindowStyle(params, FBorderIcons.Image());
 }
 

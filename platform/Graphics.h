@@ -16,6 +16,11 @@
 #include "platform/Settings.h"
 #include "platform/SettingsEnums.h"
 
+// windows.h names a function of its own TextOut; the canvas keeps the name.
+#ifdef TextOut
+#undef TextOut
+#endif
+
 namespace vornel {
 
 // A colour: 0x00BBGGRR, or a system colour (0x800000nn, nn the system colour
@@ -255,6 +260,11 @@ class TCanvas : public TPersistent {
   void Draw(int x, int y, const TPixelBuffer& picture, const TRect& source, const TDrawOptions& options);
   // Text in Font and its colour, the top of its cell at Y.
   void TextOut(int x, int y, std::string_view text, std::uint8_t opacity = 255);
+#if defined(_WIN32)
+  // For code that includes windows.h after this header, whose TextOut macro
+  // turns the call into this name.
+  void TextOutA(int x, int y, std::string_view text, std::uint8_t opacity = 255) { TextOut(x, y, text, opacity); }
+#endif
   // Text placed by TextOut's rule, limited to Clip (canvas coordinates).
   void TextRect(const TRect& clip, int x, int y, std::string_view text, std::uint8_t opacity = 255);
   TSize TextExtent(std::string_view text) const;

@@ -50,6 +50,11 @@ bool RealTimersAvailable() noexcept;
 void StartTimer(TTimer& timer, unsigned interval);
 void StopTimer(TTimer& timer) noexcept;
 void FireTimer(TTimer& timer);
+// The timer is going: whatever the window system keeps for it goes too.
+void ReleaseTimer(TTimer& timer) noexcept;
+// Windows only: the module (program or library) the layer is linked into,
+// which owns the layer's window classes.
+void* ModuleHandle() noexcept;
 // Runs what is pending for the windows: wakes (headless) or the thread's
 // message queue (Windows).
 void ProcessMessages();

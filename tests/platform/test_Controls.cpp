@@ -13,6 +13,9 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #endif
 
@@ -41,14 +44,14 @@ TRect ExpectedInsets(TFormBorderStyle style) {
 #if defined(_WIN32)
   const int fixed = GetSystemMetrics(SM_CXFIXEDFRAME), sizing = GetSystemMetrics(SM_CXSIZEFRAME);
   const int fixedY = GetSystemMetrics(SM_CYFIXEDFRAME), sizingY = GetSystemMetrics(SM_CYSIZEFRAME);
-  const int caption = GetSystemMetrics(SM_CYCAPTION), small = GetSystemMetrics(SM_CYSMCAPTION);
+  const int caption = GetSystemMetrics(SM_CYCAPTION), smallCaption = GetSystemMetrics(SM_CYSMCAPTION);
   switch (style) {
     case bsNone: return {};
     case bsSingle:
     case bsDialog: return {fixed, fixedY + caption, fixed, fixedY};
     case bsSizeable: return {sizing, sizingY + caption, sizing, sizingY};
-    case bsToolWindow: return {fixed, fixedY + small, fixed, fixedY};
-    case bsSizeToolWin: return {sizing, sizingY + small, sizing, sizingY};
+    case bsToolWindow: return {fixed, fixedY + smallCaption, fixed, fixedY};
+    case bsSizeToolWin: return {sizing, sizingY + smallCaption, sizing, sizingY};
   }
   return {};
 #else
