@@ -285,6 +285,78 @@ const TClassInfo& TOwnedCollection::ClassInfo() const { return StaticClassInfo()
 TOwnedCollection::TOwnedCollection(TPersistent* owner, const TClassInfo& itemClass)
     : TCollection(itemClass), FOwner(owner) {}
 
+// ---------------------------------------------------------------- TStrings
+
+const TClassInfo& TStrings::StaticClassInfo() {
+  static const TClassInfo info("TStrings", &TPersistent::StaticClassInfo());
+  return info;
+}
+const TClassInfo& TStrings::ClassInfo() const { return StaticClassInfo(); }
+
+const std::string& TStrings::Strings(int index) const {
+  if (index < 0 || index >= Count()) ListIndexError(index);
+  return FItems[static_cast<std::size_t>(index)];
+}
+
+void TStrings::SetStrings(int index, const std::string& text) {
+  if (index < 0 || index >= Count()) ListIndexError(index);
+  FItems[static_cast<std::size_t>(index)] = text;
+  Changed();
+}
+
+int TStrings::Add(const std::string& text) {
+  FItems.push_back(text);
+  Changed();
+  return Count() - 1;
+}
+
+void TStrings::Insert(int index, const std::string& text) {
+  if (index < 0 || index > Count()) ListIndexError(index);
+  FItems.insert(FItems.begin() + index, text);
+  Changed();
+}
+
+void TStrings::Delete(int index) {
+  if (index < 0 || index >= Count()) ListIndexError(index);
+  FItems.erase(FItems.begin() + index);
+  Changed();
+}
+
+void TStrings::Clear() {
+  if (FItems.empty()) return;
+  FItems.clear();
+  Changed();
+}
+
+int TStrings::IndexOf(const std::string& text) const {
+  for (int i = 0; i < Count(); ++i)
+    if (SameText(FItems[static_cast<std::size_t>(i)], text)) return i;
+  return -1;
+}
+
+void TStrings::Assign(const TPersistent& source) {
+  const auto* other = dynamic_cast<const TStrings*>(&source);
+  if (!other) return TPersistent::Assign(source);
+  if (other == this) return;
+  FItems = other->FItems;
+  Changed();
+}
+
+void TStrings::EndUpdate() {
+  if (FUpdateCount > 0 && --FUpdateCount == 0 && FChangedInUpdate) {
+    FChangedInUpdate = false;
+    Changed();
+  }
+}
+
+void TStrings::Changed() {
+  if (FUpdateCount > 0) {
+    FChangedInUpdate = true;
+    return;
+  }
+  if (OnChange.Assigned()) OnChange(this);
+}
+
 // ---------------------------------------------------------------- TStream
 
 void TStream::ReadBuffer(void* buffer, std::int64_t count) {

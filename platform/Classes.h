@@ -195,6 +195,36 @@ class TOwnedCollection : public TCollection {
   TPersistent* FOwner;
 };
 
+// A list of texts (items of a list or combo box).
+class TStrings : public TPersistent {
+ public:
+  int Count() const noexcept { return static_cast<int>(FItems.size()); }
+  // EListError "List index out of bounds (%d)" on a bad index.
+  const std::string& Strings(int index) const;
+  void SetStrings(int index, const std::string& text);
+  const std::string& operator[](int index) const { return Strings(index); }
+  int Add(const std::string& text);
+  void Insert(int index, const std::string& text);
+  void Delete(int index);
+  void Clear();
+  // The first item equal to Text without regard to case; -1 when none is.
+  int IndexOf(const std::string& text) const;
+  void Assign(const TPersistent& source) override;
+  // Changes made between BeginUpdate and EndUpdate fire OnChange once, at the end.
+  void BeginUpdate() noexcept { ++FUpdateCount; }
+  void EndUpdate();
+  TNotifyEvent OnChange;
+
+  const TClassInfo& ClassInfo() const override;
+  static const TClassInfo& StaticClassInfo();
+
+ private:
+  void Changed();
+  std::vector<std::string> FItems;
+  int FUpdateCount = 0;
+  bool FChangedInUpdate = false;
+};
+
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 class TStream : public TObject {

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 
+#include "platform/ComCtrls.h"
 #include "platform/ExtCtrls.h"
 #include "platform/FlatPanel.h"
 #include "platform/Forms.h"
 #include "platform/NativeWindows.h"
+#include "platform/StdCtrls.h"
 
 namespace vornel {
 
@@ -18,6 +20,10 @@ VORNEL_REGISTER_CLASS(TForm)
 VORNEL_REGISTER_CLASS(TPanel)
 VORNEL_REGISTER_CLASS(TFlatPanel)
 VORNEL_REGISTER_CLASS(TTimer)
+VORNEL_REGISTER_CLASS(TLabel)
+VORNEL_REGISTER_CLASS(TComboBox)
+VORNEL_REGISTER_CLASS(TScrollBar)
+VORNEL_REGISTER_CLASS(TTrackBar)
 
 namespace {
 
@@ -379,7 +385,7 @@ void TWinControl::CreateParams(TCreateParams& params) {
   params.X = FLeft;
   params.Y = FTop;
   params.Width = FWidth;
-  params.Height = FHeight;
+  params.Height = WindowHeight();
   if (FParent) {
     params.Child = true;
     params.WndParent = FParent->Handle();
@@ -471,7 +477,7 @@ void TWinControl::Invalidate() {
 void TWinControl::SetBounds(int left, int top, int width, int height) { TControl::SetBounds(left, top, width, height); }
 
 void TWinControl::BoundsChanged(bool moved, bool resized) {
-  if (FHandle) native::SetBounds(FHandle, FLeft, FTop, FWidth, FHeight);
+  if (FHandle) native::SetBounds(FHandle, FLeft, FTop, FWidth, WindowHeight());
   TControl::BoundsChanged(moved, resized);
   if (resized) {
     AnchorChildren(FLastClientWidth, FLastClientHeight);
@@ -700,6 +706,24 @@ void TCustomControl::PaintWindow(TCanvas& canvas) {
 }
 
 // ---------------------------------------------------------------- pictures
+
+void PaintWindowFrame(TPixelBuffer& picture, const TRect& insets, const std::string& caption) {
+  if (insets.Top <= 0 && insets.Left <= 0) return;
+  const int width = picture.Width(), height = picture.Height();
+  TCanvas canvas;
+  canvas.Bind(&picture);
+  // A raised edge, and the caption bar with the window's text.
+  canvas.Frame3D({0, 0, width, height}, clBtnHighlight, cl3DDkShadow, 1);
+  canvas.Frame3D({1, 1, width - 1, height - 1}, cl3DLight, clBtnShadow, 1);
+  const int top = insets.Left, bottom = insets.Top - 1;
+  if (bottom <= top) return;
+  const TRect bar{insets.Left, top, width - insets.Right, bottom};
+  canvas.FillRect(bar, clActiveCaption);
+  canvas.Font().SetColor(clCaptionText);
+  canvas.Font().SetStyle(TFontStyles{fsBold});
+  canvas.Font().SetHeight(-(bottom - top - 5));
+  canvas.TextRect(bar, insets.Left + 3, top + (bottom - top - canvas.TextHeight(caption)) / 2, caption);
+}
 
 void SaveWindowPicture(TWindowHandle window, const std::string& fileName) {
   SavePicture(ComposeWindow(window), fileName);

@@ -372,6 +372,8 @@ class TWinControl : public TControl {
   virtual void PaintWindow(TCanvas& canvas);
   virtual void DoWake();
   virtual void AlignControls();
+  // The height the window is made with (a combo box adds room for its list).
+  virtual int WindowHeight() const { return FHeight; }
   void BoundsChanged(bool moved, bool resized) override;
   void VisibleChanged() override;
 
@@ -444,6 +446,8 @@ TSize ScreenSize();
 // appear on the screen. Windows: our windows are composed as on Linux, the
 // common controls printed (WM_PRINT) into the same buffer.
 TPixelBuffer ComposeWindow(TWindowHandle window);
+// Paints a window frame of these widths with its caption bar (for pictures).
+void PaintWindowFrame(TPixelBuffer& picture, const TRect& insets, const std::string& caption);
 // ComposeWindow written as a picture (SavePicture: PNG on Linux, BMP on Windows).
 void SaveWindowPicture(TWindowHandle window, const std::string& fileName);
 

@@ -109,24 +109,8 @@ void Compose(THeadlessWindow& w, TPixelBuffer& out) {
   const int width = w.Bounds.Width(), height = w.Bounds.Height();
   out.SetSize(width, height, ColorToPixel(clBtnFace));
   if (width == 0 || height == 0) return;
-  TCanvas canvas;
-  canvas.Bind(&out);
   const TRect in = w.Insets;
-  if (in.Top > 0 || in.Left > 0) {
-    // The frame: a raised edge, and the caption bar with the window's text.
-    canvas.Frame3D({0, 0, width, height}, clBtnHighlight, cl3DDkShadow, 1);
-    canvas.Frame3D({1, 1, width - 1, height - 1}, cl3DLight, clBtnShadow, 1);
-    const int captionTop = in.Left, captionBottom = in.Top - 1;
-    if (captionBottom > captionTop) {
-      canvas.FillRect({in.Left, captionTop, width - in.Right, captionBottom}, clActiveCaption);
-      canvas.Font().SetColor(clCaptionText);
-      canvas.Font().SetStyle(TFontStyles{fsBold});
-      canvas.Font().SetHeight(-(captionBottom - captionTop - 5));
-      const int textHeight = canvas.TextHeight(w.Text);
-      canvas.TextRect({in.Left, captionTop, width - in.Right, captionBottom}, in.Left + 3,
-                      captionTop + (captionBottom - captionTop - textHeight) / 2, w.Text);
-    }
-  }
+  PaintWindowFrame(out, in, w.Text);
   const int cw = std::max(0, width - in.Left - in.Right), ch = std::max(0, height - in.Top - in.Bottom);
   TPixelBuffer client(cw, ch, ColorToPixel(clWindow));
   if (w.Control && cw > 0 && ch > 0) w.Control->PaintClient(client);
@@ -138,6 +122,8 @@ void Compose(THeadlessWindow& w, TPixelBuffer& out) {
     clientCanvas.Bind(&client);
     clientCanvas.Draw(c->Bounds.Left, c->Bounds.Top, picture);
   }
+  TCanvas canvas;
+  canvas.Bind(&out);
   canvas.Draw(in.Left, in.Top, client);
 }
 
@@ -236,6 +222,10 @@ void ProcessMessages() {
 }
 
 void WaitForMessages() {}
+
+void ApplyFont(TWindowHandle, const TFont&) {}
+
+bool CommonControlsPaintThemselves() noexcept { return false; }
 
 }  // namespace native
 

@@ -24,6 +24,12 @@ constexpr UINT kWakeMessage = WM_APP + 0x3A1;  // private to the layer's windows
 const char* const kControlProp = "VornelControl";
 const char* const kProcProp = "VornelProc";
 const char* const kIconProp = "VornelIcon";
+const char* const kFontProp = "VornelFont";
+
+void ReleaseWindowResources(HWND window) noexcept {
+  if (HANDLE icon = RemovePropA(window, kIconProp)) DestroyIcon(static_cast<HICON>(icon));
+  if (HANDLE font = RemovePropA(window, kFontProp)) DeleteObject(static_cast<HFONT>(font));
+}
 
 HINSTANCE ModuleInstance() {
   static HINSTANCE instance = [] {
@@ -207,7 +213,7 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return 0;
       case WM_NCDESTROY: {
         RemovePropA(window, kControlProp);
-        if (HANDLE icon = RemovePropA(window, kIconProp)) DestroyIcon(static_cast<HICON>(icon));
+        ReleaseWindowResources(window);
         control->WindowDestroyed();
         break;
       }
@@ -233,6 +239,7 @@ LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       if (message == WM_NCDESTROY) {
         RemovePropA(window, kControlProp);
         RemovePropA(window, kProcProp);
+        ReleaseWindowResources(window);
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
         control->WindowDestroyed();
       }
@@ -299,9 +306,12 @@ TPixelBuffer PrintWindowPixels(HWND window) {
   }
   const HGDIOBJ old = SelectObject(dc, bitmap);
   std::memcpy(bits, out.Data(), static_cast<std::size_t>(width) * height * 4);
-  SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
-  // Our own windows' client area exactly as the compositor paints it.
-  if (TWinControl* control = ControlOf(window); control && !control->NativePainting()) {
+  TWinControl* const control = ControlOf(window);
+  const bool own = control && !control->NativePainting();
+  // Common controls print themselves; the frame of our own windows is drawn
+  // as on Linux, since printing the non-client area is not to be relied on.
+  if (!own) SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+  if (own) {
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
     SetViewportOrgEx(dc, origin.x - r.left, origin.y - r.top, nullptr);
@@ -316,6 +326,16 @@ TPixelBuffer PrintWindowPixels(HWND window) {
   for (int y = 0; y < height; ++y) {
     TPixel* row = out.Row(y);
     for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
+  }
+  if (own) {
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    RECT client;
+    GetClientRect(window, &client);
+    const int left = origin.x - r.left, top = origin.y - r.top;
+    char text[512] = {};
+    GetWindowTextA(window, text, sizeof text);
+    PaintWindowFrame(out, {left, top, width - left - client.right, height - top - client.bottom}, text);
   }
   return out;
 }
@@ -491,6 +511,21 @@ void ProcessMessages() {
 }
 
 void WaitForMessages() { WaitMessage(); }
+
+void ApplyFont(TWindowHandle window, const TFont& font) {
+  HWND w = H(window);
+  const TFontStyles style = font.Style();
+  HFONT handle = CreateFontA(font.Height(), 0, 0, 0, style.Contains(fsBold) ? FW_BOLD : FW_NORMAL,
+                             style.Contains(fsItalic), style.Contains(fsUnderline), style.Contains(fsStrikeOut),
+                             font.Charset(), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, font.Name().c_str());
+  if (!handle) return;  // the system font stays
+  SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(handle), TRUE);
+  if (HANDLE old = RemovePropA(w, kFontProp)) DeleteObject(static_cast<HFONT>(old));
+  SetPropA(w, kFontProp, handle);
+}
+
+bool CommonControlsPaintThemselves() noexcept { return true; }
 
 }  // namespace native
 

@@ -52,6 +52,11 @@ void StopTimer(TTimer& timer) noexcept;
 void FireTimer(TTimer& timer);
 // The timer is going: whatever the window system keeps for it goes too.
 void ReleaseTimer(TTimer& timer) noexcept;
+// The window's own font for the text the window system draws in it (common
+// controls); nothing on Linux, where the models paint with the control's.
+void ApplyFont(TWindowHandle window, const TFont& font);
+// Whether the system's common controls paint themselves (Windows).
+bool CommonControlsPaintThemselves() noexcept;
 // Windows only: the module (program or library) the layer is linked into,
 // which owns the layer's window classes.
 void* ModuleHandle() noexcept;
