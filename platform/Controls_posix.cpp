@@ -30,10 +30,12 @@ struct THeadlessWindow {
   std::vector<std::uint8_t> Icon;
 };
 
-// Every live window, in creation order. Window thread only.
+// Every live window, in creation order. Window thread only. Never
+// destroyed: the application object frees its forms at exit, after other
+// statics may be gone.
 std::vector<THeadlessWindow*>& Windows() {
-  static std::vector<THeadlessWindow*> windows;
-  return windows;
+  static auto* windows = new std::vector<THeadlessWindow*>();
+  return *windows;
 }
 
 // Raised by PostWake on any thread; the message loop looks at it.

@@ -60,15 +60,20 @@ struct TScheduled {
   std::uint64_t Serial;
 };
 
-// Window thread only.
+// Window thread only. Never destroyed: timers owned by the application
+// object go at exit, after other statics may be gone.
 std::vector<TScheduled>& Queue() {
-  static std::vector<TScheduled> queue;
-  return queue;
+  static auto* queue = new std::vector<TScheduled>();
+  return *queue;
+}
+// The scheduled timers that run on the virtual clock.
+std::vector<const TTimer*>& OnVirtualClock() {
+  static auto* timers = new std::vector<const TTimer*>();
+  return *timers;
 }
 std::uint64_t gClock = 0;
 std::uint64_t gSerial = 0;
 bool gVirtualRequested = false;
-std::vector<const TTimer*> gOnVirtualClock;  // scheduled timers that run on the virtual clock
 
 void Unschedule(const TTimer* timer) {
   auto& q = Queue();
@@ -139,9 +144,10 @@ void TTimer::SetOnTimer(TNotifyEvent handler) {
 
 void TTimer::UpdateTimer() {
   if (FRunning) {
-    const auto it = std::find(gOnVirtualClock.begin(), gOnVirtualClock.end(), this);
-    if (it != gOnVirtualClock.end()) {
-      gOnVirtualClock.erase(it);
+    auto& onVirtualClock = OnVirtualClock();
+    const auto it = std::find(onVirtualClock.begin(), onVirtualClock.end(), this);
+    if (it != onVirtualClock.end()) {
+      onVirtualClock.erase(it);
       Unschedule(this);
     } else {
       native::StopTimer(*this);
@@ -151,7 +157,7 @@ void TTimer::UpdateTimer() {
   if (!FEnabled || FInterval == 0 || !FOnTimer.Assigned()) return;
   if (VirtualClockInUse()) {
     Queue().push_back(TScheduled{this, gClock + FInterval, ++gSerial});
-    gOnVirtualClock.push_back(this);
+    OnVirtualClock().push_back(this);
   } else {
     native::StartTimer(*this, FInterval);
   }

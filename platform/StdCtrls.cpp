@@ -91,7 +91,7 @@ std::vector<std::string> TLabel::Lines(int width) const {
 }
 
 void TLabel::AdjustBounds() {
-  if (!FAutoSize || Loading()) return;
+  if (!FAutoSize) return;
   TCanvas& canvas = Canvas();
   const std::vector<std::string> lines = Lines(Width());
   int width = 0;

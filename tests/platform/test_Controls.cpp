@@ -504,6 +504,34 @@ TEST(MouseRoutingEdges, DisabledWindowTakesNothing) {
   EXPECT_TRUE(form->Log.empty());
 }
 
+// Key messages reach the window's key events, with the keys held.
+struct TKeyLog {
+  std::vector<std::string> Entries;
+  void Down(TObject*, std::uint16_t& key, TShiftState shift) {
+    Entries.push_back("down " + std::to_string(key) + " " + testing::ShiftText(shift));
+  }
+  void Up(TObject*, std::uint16_t& key, TShiftState shift) {
+    Entries.push_back("up " + std::to_string(key) + " " + testing::ShiftText(shift));
+  }
+  void Press(TObject*, char& key) { Entries.push_back(std::string("press ") + key); }
+};
+
+TEST(KeyMessages, ReachTheKeyEvents) {
+  auto* form = TCustomForm::Create<TTestForm>(nullptr);
+  TFreeLater later{form};
+  TKeyLog log;
+  form->Panel->OnKeyDown = TKeyEvent::Bind<&TKeyLog::Down>(&log);
+  form->Panel->OnKeyUp = TKeyEvent::Bind<&TKeyLog::Up>(&log);
+  form->Panel->OnKeyPress = TKeyPressEvent::Bind<&TKeyLog::Press>(&log);
+  const TWindowHandle panel = form->Panel->Handle();
+  SendKeyMessage(panel, kaDown, 0x41, {ssShift});
+  SendKeyMessage(panel, kaChar, 'A', {ssShift});
+  SendKeyMessage(panel, kaUp, 0x41, {});
+  SendKeyMessage(panel, kaDown, 0x25, {ssCtrl, ssAlt});
+  EXPECT_EQ(log.Entries, (std::vector<std::string>{"down 65 [ssShift]", "press A", "up 65 []",
+                                                   "down 37 [ssAlt,ssCtrl]"}));
+}
+
 // ---------------------------------------------------------------- painting
 
 TEST(Painting, GraphicChildrenInZOrderOverTheBackground) {

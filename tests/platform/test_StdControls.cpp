@@ -23,6 +23,7 @@
 #include "platform/ExtCtrls.h"
 #include "platform/FlatPanel.h"
 #include "platform/Forms.h"
+#include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "platform/StdCtrls.h"
 #include "tests/platform/ControlsTestSupport.h"
@@ -219,6 +220,32 @@ TEST_F(GenericEditor, LabelsSizeThemselvesToTheirText) {
   measure->SetParent(Parent);
   EXPECT_GT(measure->Canvas().TextWidth("Low:_"), measure->Canvas().TextWidth("Low:"));
   Free(measure);
+}
+
+TEST(LabelsFromSettings, SizeToTheirCaption) {
+  TForm form(nullptr);
+  ReadComponentText(form,
+                    "object F: TForm\n"
+                    "  object Caption1: TLabel\n"
+                    "    Left = 10\n"
+                    "    Top = 4\n"
+                    "    Width = 3\n"
+                    "    Height = 13\n"
+                    "    Alignment = taCenter\n"
+                    "    Caption = 'Frequency'\n"
+                    "    Font.Height = -13\n"
+                    "    Font.Style = [fsBold]\n"
+                    "    Layout = tlCenter\n"
+                    "    Transparent = True\n"
+                    "  end\n"
+                    "end\n");
+  auto* label = dynamic_cast<TLabel*>(form.FindComponent("Caption1"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->Parent(), &form);
+  EXPECT_EQ(label->Width(), label->Canvas().TextWidth("Frequency"));
+  EXPECT_EQ(label->Canvas().Font().Style(), TFontStyles{fsBold});
+  EXPECT_TRUE(label->Transparent());
+  EXPECT_EQ(label->Layout(), tlCenter);
 }
 
 TEST_F(GenericEditor, PictureOfTheEditor) {
