@@ -76,6 +76,12 @@ if want win32; then
     wineboot --init >/dev/null 2>&1 || true
     wineserver -w || true
   fi
+  # Every window inside one virtual desktop: without a window manager on the
+  # virtual display, Wine waits two seconds for each top-level window it
+  # hides or destroys.
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1024x768 /f >/dev/null 2>&1 || true
+  wineserver -w || true
   if [ -z "${DISPLAY:-}" ]; then
     # Xvfb picks a free display number and writes it to fd 3, so runs side by
     # side on one machine do not take each other's display.
