@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
+
+#include "fft/DFFTR.h"
 
 namespace vornel {
 
@@ -52,6 +55,37 @@ TFFTKernelSet SelectedFFTKernelSet() noexcept {
   return v < 0 ? BestFFTKernelSet() : static_cast<TFFTKernelSet>(v);
 }
 
+namespace {
+
+template <class T>
+void MultiplyPackedFaithful(const T* F, T* S, int h) noexcept {
+  S[0] = F[0] * S[0];
+  for (int k = 1; k < h; ++k) {
+    const T a = F[k], b = F[h + k], c = S[k], d = S[h + k];
+    S[k] = a * c - b * d;
+    S[h + k] = a * d + b * c;
+  }
+  S[h] = F[h] * S[h];
+}
+
+template <class T>
+void MultiplyPackedSelected(const T* F, T* S, int h) noexcept {
+  switch (SelectedFFTKernelSet()) {
+    case fksFaithful: return MultiplyPackedFaithful(F, S, h);
+    case fksSSE2: return fftfast::MultiplyPackedSSE2(F, S, h);
+    case fksAVX2: return fftfast::MultiplyPackedAVX2(F, S, h);
+  }
+}
+
+}  // namespace
+
+void MultiplyPackedSpectra(const float* Filter, float* Signal, int Half) noexcept {
+  MultiplyPackedSelected(Filter, Signal, Half);
+}
+void MultiplyPackedSpectra(const double* Filter, double* Signal, int Half) noexcept {
+  MultiplyPackedSelected(Filter, Signal, Half);
+}
+
 namespace fftfast {
 
 namespace {
@@ -81,6 +115,46 @@ int LanesOf(TFFTKernelSet Set) {
   return static_cast<int>((Set == fksAVX2 ? 32 : 16) / sizeof(T));
 }
 
+// The lane order the set's de-interleave leaves (see V::Sigma).
+template <class T>
+const int* LaneOrder(TFFTKernelSet Set) {
+  static constexpr int Natural[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+  static constexpr int AVX2Single[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+  static constexpr int AVX2Double[4] = {0, 2, 1, 3};
+  if (Set != fksAVX2) return Natural;
+  return sizeof(T) == sizeof(float) ? AVX2Single : AVX2Double;
+}
+
+// The radices of the element passes over 2^k elements: eights, then a four
+// (k = 3j + 2), two fours (k = 3j + 1 >= 4) or a two (k = 1).
+int PassRadices(int k, int* radices) {
+  int count = 0;
+  const int fours = k % 3 == 2 ? 1 : (k % 3 == 1 && k >= 4 ? 2 : 0);
+  const int twos = k == 1 ? 1 : 0;
+  for (int rest = k - 2 * fours - twos; rest > 0; rest -= 3) radices[count++] = 8;
+  for (int i = 0; i < fours; ++i) radices[count++] = 4;
+  if (twos) radices[count++] = 2;
+  return count;
+}
+
+// Appends the passes of the radices to a schedule over K elements, with their
+// twiddles from size on; returns the new size.
+int AddStages(TFastStage* stages, std::int32_t& count, const int* radices, int passes, int K, int size) {
+  int n = K, s = 1;
+  for (int i = 0; i < count; ++i) n /= stages[i].Radix, s *= stages[i].Radix;
+  for (int i = 0; i < passes; ++i) {
+    TFastStage& st = stages[count++];
+    st.Radix = radices[i];
+    st.N = n;
+    st.S = s;
+    st.Tw = size;
+    size += 2 * (st.Radix - 1) * (n / st.Radix);
+    n /= st.Radix;
+    s *= st.Radix;
+  }
+  return size;
+}
+
 }  // namespace
 
 template <class T>
@@ -88,69 +162,72 @@ TFastPlan<T> BuildFastPlan(int N, TFFTKernelSet Set) {
   TFastPlan<T> plan;
   if (Set == fksFaithful || N > MaxFastLength) return plan;
   int W = LanesOf<T>(Set);
-  // A short length drops to SSE2 before it drops to the faithful kernels.
-  if (Set == fksAVX2 && N < 8 * W) {
+  // The transposing passes need K = M / W >= W; a short length drops to SSE2
+  // before it drops to the faithful kernels, which are as fast below 32
+  // points.
+  if (Set == fksAVX2 && N < 2 * W * W) {
     Set = fksSSE2;
     W = LanesOf<T>(Set);
   }
-  // The first stage needs M/4 >= W lanes; below 32 points the faithful
-  // kernels are as fast.
-  if (N < 8 * W || N < 32) return plan;
-  const int M = N / 2;
+  if (N < 2 * W * W || N < 32) return plan;
+  const int M = N / 2, K = M / W, k = BitCountOfLength(K);
 
   TFastLayout<T>& L = plan.Layout;
   L.M = M;
+  L.K = K;
   int size = 0;
-  for (int n = M, s = 1; n > 1;) {
-    TFastStage& st = L.Stages[L.StageCount++];
-    st.N = n;
-    st.S = s;
-    st.Tw = size;
-    if (n == 2) {
-      st.Kind = skLast2;
-    } else if (n == 4) {
-      st.Kind = skLast4;
-    } else if (s < W) {
-      st.Kind = skExpanded;
-      size += 6 * (M / 4);
-    } else {
-      st.Kind = skBroadcast;
-      size += 6 * (n / 4);
-    }
-    const int radix = (n == 2) ? 2 : 4;
-    n /= radix;
-    s *= radix;
-  }
+  L.LaneTw = size;
+  size += 2 * (W - 1) * K;
+  int radices[16];
+  size = AddStages(L.ForwardStages, L.ForwardCount, radices, PassRadices(k, radices), K, size);
+  // The inverse merges in a first pass of radix 4 (2 for two elements).
+  const int merge = k >= 2 ? 4 : 2;
+  size = AddStages(L.InverseStages, L.InverseCount, &merge, 1, K, size);
+  size = AddStages(L.InverseStages, L.InverseCount, radices, PassRadices(k - BitCountOfLength(merge), radices), K,
+                   size);
   L.PostTw = size;
   size += 2 * (M / 2 + 1);
+  L.MergeTw = size;
+  size += 2 * M;
 
   plan.Storage.SetLength(size);
   T* table = plan.Storage.Data();
-  for (int i = 0; i < L.StageCount; ++i) {
-    const TFastStage& st = L.Stages[i];
-    T* tw = table + st.Tw;
-    // w^(k p) with w = e^(-2 pi i / n), stored as (re, im) for k = 1, 2, 3.
-    auto store = [&](T* at, int stride, int p) {
-      for (int k = 1; k <= 3; ++k) {
-        long double c, s;
-        UnitRoot(static_cast<long long>(k) * p, st.N, c, s);
-        at[(2 * k - 2) * stride] = static_cast<T>(c);
-        at[(2 * k - 1) * stride] = static_cast<T>(-s);
-      }
-    };
-    if (st.Kind == skExpanded) {
-      for (int l = 0; l < M / 4; ++l) store(tw + (l / W) * 6 * W + l % W, W, l / st.S);
-    } else if (st.Kind == skBroadcast) {
-      for (int p = 0; p < st.N / 4; ++p) store(tw + 6 * p, 1, p);
-    }
+  // w^e with w = e^(-2 pi i / n), as (re, im)
+  auto root = [](long long e, long long n, T& re, T& im) {
+    long double c, s;
+    UnitRoot(4 * e, 4 * n, c, s);
+    re = static_cast<T>(c);
+    im = static_cast<T>(-s);
+  };
+  const int* sigma = LaneOrder<T>(Set);
+  for (int b = 0; b < K / W; ++b) {
+    T* tw = table + L.LaneTw + 2 * (W - 1) * W * b;
+    for (int f = 1; f < W; ++f)
+      for (int l = 0; l < W; ++l)
+        root(static_cast<long long>(W * b + sigma[l]) * f, M, tw[(2 * f - 2) * W + l], tw[(2 * f - 1) * W + l]);
   }
+  for (const auto& [stages, count] : {std::pair{L.ForwardStages, L.ForwardCount}, std::pair{L.InverseStages, L.InverseCount}})
+    for (int i = 0; i < count; ++i) {
+      const TFastStage& st = stages[i];
+      for (int p = 0; p < st.N / st.Radix; ++p) {
+        T* tw = table + st.Tw + 2 * (st.Radix - 1) * p;
+        for (int j = 1; j < st.Radix; ++j) root(static_cast<long long>(p) * j, st.N, tw[2 * j - 2], tw[2 * j - 1]);
+      }
+    }
   T* hc = table + L.PostTw;
   T* hs = hc + M / 2 + 1;
-  for (int k = 0; k <= M / 2; ++k) {
+  for (int i = 0; i <= M / 2; ++i) {
     long double c, s;
-    UnitRoot(k, N, c, s);
-    hc[k] = static_cast<T>(0.5L * c);
-    hs[k] = static_cast<T>(0.5L * s);
+    UnitRoot(i, N, c, s);
+    hc[i] = static_cast<T>(0.5L * c);
+    hs[i] = static_cast<T>(0.5L * s);
+  }
+  for (int i = 0; i < M; ++i) {
+    long double c, s;
+    UnitRoot(i, N, c, s);
+    T* mt = table + L.MergeTw + 2 * W * (i / W) + i % W;
+    mt[0] = static_cast<T>(c);
+    mt[W] = static_cast<T>(s);
   }
   L.Table = table;
   plan.KernelSet = Set;

@@ -32,6 +32,15 @@ TFFTKernelSet BestFFTKernelSet() noexcept;
 void SelectFFTKernelSet(TFFTKernelSet Value);
 TFFTKernelSet SelectedFFTKernelSet() noexcept;
 
+// Signal := Signal x Filter, bin by bin, on two packed real spectra of
+// 2 Half values (Half >= 2): DC and Nyquist as reals, every other pair
+// (F[k], F[Half+k]) as a complex number. Runs the kernels of the selected
+// set: the faithful set multiplies and adds in T one product at a time, the
+// vector sets fuse the additions (AVX2) or not (SSE2) and round alike
+// otherwise. Allocates nothing; Filter is only read.
+void MultiplyPackedSpectra(const float* Filter, float* Signal, int Half) noexcept;
+void MultiplyPackedSpectra(const double* Filter, double* Signal, int Half) noexcept;
+
 namespace fftfast {
 
 // Tables and kernels of one object and length; Forward is null when the

@@ -3,22 +3,45 @@
 // in an unnamed namespace: each instruction set keeps its own copy, so the
 // linker can never hand AVX2 code to the SSE2 path.
 //
-// Forward: z[n] = x[2n] + i x[2n+1] (de-interleaved by the first stage), a
-// radix-4 Stockham FFT of M = N/2 points in natural order, then the split into
-// the real spectrum, written in place in the packed layout. Inverse: the
-// merge into 2 Z[k], the same forward FFT on the swapped halves (which is the
-// unscaled inverse), and interleaving by the last stage. The buffers
-// alternate so that neither needs a copy.
+// The complex FFT of M = N/2 points z[n] = x[2n] + i x[2n+1] is split as
+// M = W K, W the vector width. Between the passes the data are elements of
+// W complex values, stored as a vector of real parts followed by a vector of
+// imaginary parts. The W x W transposes that turn lanes into elements and
+// back lie in one pass of each transform; every other pass works on whole
+// elements lane by lane, as W independent K-point FFTs (radix-8/4/2 Stockham,
+// natural order in and out, broadcast twiddles, no shuffles).
 //
-// V provides: T, R, W, Load, Store (both unaligned), Set1, Add, Sub, Mul,
-// MulAdd (a*b+c), MulSub (a*b-c), Reverse, LoadDeinterleave, StoreInterleave2,
-// StoreTranspose4 (dst[4l+j] = yj[l]) and, for W = 8, StoreGroups4
-// (dst[16g+4j+q] = yj[4g+q]).
+// Forward: the first pass takes, for each n2 < K, the W-point DFT of
+// z[n2 + K n1] over n1 (de-interleaving x on the way), turns it by
+// w_M^(n2 f1) and transposes, so that element n2 holds the W values f1; the
+// K-point passes then leave Z[W f2 + f1] in element f2, and the split into
+// the real spectrum writes the packed layout of F.
+//
+// Inverse: the merge of the packed spectrum into 2 Z[k] (stored swapped:
+// imaginary parts first, which turns the forward FFT into the unscaled
+// inverse) is folded into the first K-point pass over the elements Z[W e ..];
+// the last pass turns each lane n1 of element f2 by w_M^(n1 f2), transposes,
+// takes the W-point DFTs over n1 and interleaves into t.
+//
+// The de-interleave and the interleave use the cheapest shuffles, which
+// leave the lanes in the order V::Sigma; the transposing passes store and
+// load their elements in that order instead, so nothing has to put the lanes
+// back.
+//
+// V provides: T, R, W, Sigma, Load, Store (both unaligned), Set1, Add, Sub,
+// Mul, MulAdd (a*b+c), MulSub (a*b-c), NegMulAdd (c-a*b), NegMulSub
+// (-(a*b)-c), Reverse, RotateReverse (lane l from lane (W-l) mod W),
+// BlendLane0 (lane 0 from the second argument), Deinterleave, Interleave
+// and Transpose (a W x W block in place).
 #pragma once
+
+#include <cstddef>
 
 #include "fft/DFFTFastLayout.h"
 
 #define VORNEL_FFT_INLINE inline __attribute__((always_inline))
+// Loops over the points of one butterfly: unrolled, so that they stay in registers.
+#define VORNEL_FFT_UNROLL _Pragma("GCC unroll 16")
 
 namespace vornel::fftfast {
 namespace {
@@ -28,190 +51,200 @@ struct TFastKernels {
   using T = typename V::T;
   using R = typename V::R;
   static constexpr int W = V::W;
+  // An element: W real parts, then W imaginary parts.
+  static constexpr int E = 2 * W;
 
-  struct TQuad {
-    R r0, i0, r1, i1, r2, i2, r3, i3;
+  struct C {
+    R r, i;
   };
 
-  // The 4-point DFT of a, b, c, d, before twiddles.
-  static VORNEL_FFT_INLINE TQuad Butterfly(R ar, R ai, R br, R bi, R cr, R ci, R dr, R di) {
-    const R apcr = V::Add(ar, cr), apci = V::Add(ai, ci), amcr = V::Sub(ar, cr), amci = V::Sub(ai, ci);
-    const R bpdr = V::Add(br, dr), bpdi = V::Add(bi, di), bmdr = V::Sub(br, dr), bmdi = V::Sub(bi, di);
-    TQuad q;
-    q.r0 = V::Add(apcr, bpdr);
-    q.i0 = V::Add(apci, bpdi);
-    q.r1 = V::Add(amcr, bmdi);
-    q.i1 = V::Sub(amci, bmdr);
-    q.r2 = V::Sub(apcr, bpdr);
-    q.i2 = V::Sub(apci, bpdi);
-    q.r3 = V::Sub(amcr, bmdi);
-    q.i3 = V::Add(amci, bmdr);
-    return q;
+  static VORNEL_FFT_INLINE C Add(C a, C b) { return {V::Add(a.r, b.r), V::Add(a.i, b.i)}; }
+  static VORNEL_FFT_INLINE C Sub(C a, C b) { return {V::Sub(a.r, b.r), V::Sub(a.i, b.i)}; }
+  // a - i b and a + i b
+  static VORNEL_FFT_INLINE C SubI(C a, C b) { return {V::Add(a.r, b.i), V::Sub(a.i, b.r)}; }
+  static VORNEL_FFT_INLINE C AddI(C a, C b) { return {V::Sub(a.r, b.i), V::Add(a.i, b.r)}; }
+  // x w
+  static VORNEL_FFT_INLINE C Mul(C x, R wr, R wi) {
+    return {V::MulSub(x.r, wr, V::Mul(x.i, wi)), V::MulAdd(x.r, wi, V::Mul(x.i, wr))};
+  }
+  // w8 z with w8 = e^(-i pi / 4)
+  static VORNEL_FFT_INLINE C W8(C z) {
+    const R h = V::Set1(static_cast<T>(0.70710678118654752440084436210484903928L));
+    const R rh = V::Mul(z.r, h);
+    return {V::MulAdd(z.i, h, rh), V::MulSub(z.i, h, rh)};
+  }
+  static VORNEL_FFT_INLINE C LoadE(const T* p) { return {V::Load(p), V::Load(p + W)}; }
+  static VORNEL_FFT_INLINE void StoreE(T* p, C v) {
+    V::Store(p, v.r);
+    V::Store(p + W, v.i);
   }
 
-  static VORNEL_FFT_INLINE void Twiddle(R& xr, R& xi, R wr, R wi) {
-    const R r = V::MulSub(xr, wr, V::Mul(xi, wi));
-    xi = V::MulAdd(xr, wi, V::Mul(xi, wr));
-    xr = r;
+  // The DFT (w = e^(-2 pi i / Radix)) of the inputs ld(k), handed to
+  // out(j, y_j). Radix 8 reads its inputs twice, once for the even and once
+  // for the odd outputs, which keeps the live values within sixteen
+  // registers.
+  template <int Radix, class Ld, class Out>
+  static VORNEL_FFT_INLINE void Butterfly(Ld ld, Out out) {
+    if constexpr (Radix == 2) {
+      const C a = ld(0), b = ld(1);
+      out(0, Add(a, b));
+      out(1, Sub(a, b));
+    } else if constexpr (Radix == 4) {
+      const C a0 = ld(0), a2 = ld(2);
+      const C s02 = Add(a0, a2), d02 = Sub(a0, a2);
+      const C a1 = ld(1), a3 = ld(3);
+      const C s13 = Add(a1, a3), d13 = Sub(a1, a3);
+      out(0, Add(s02, s13));
+      out(2, Sub(s02, s13));
+      out(1, SubI(d02, d13));
+      out(3, AddI(d02, d13));
+    } else {
+      {
+        const C b0 = Add(ld(0), ld(4)), b2 = Add(ld(2), ld(6));
+        const C s02 = Add(b0, b2), d02 = Sub(b0, b2);
+        const C b1 = Add(ld(1), ld(5)), b3 = Add(ld(3), ld(7));
+        const C s13 = Add(b1, b3), d13 = Sub(b1, b3);
+        out(0, Add(s02, s13));
+        out(4, Sub(s02, s13));
+        out(2, SubI(d02, d13));
+        out(6, AddI(d02, d13));
+      }
+      {
+        // c_k = a_k - a_(k+4) turned by w8^k: c2 by -i, which the sums take
+        // up; s13 = w8 (c1 - i c3), d13 = w8 (c1 + i c3).
+        const C c0 = Sub(ld(0), ld(4)), c2 = Sub(ld(2), ld(6));
+        const C s02 = SubI(c0, c2), d02 = AddI(c0, c2);
+        const C c1 = Sub(ld(1), ld(5)), c3 = Sub(ld(3), ld(7));
+        const C s13 = W8(SubI(c1, c3)), d13 = W8(AddI(c1, c3));
+        out(1, Add(s02, s13));
+        out(5, Sub(s02, s13));
+        out(3, SubI(d02, d13));
+        out(7, AddI(d02, d13));
+      }
+    }
   }
 
-  // Stride 1 (or 4 with eight lanes): lane l = p S + q reads l + k M/4 and
-  // writes 4l + jS + ... ; the twiddles of each block of W lanes lie together.
-  template <bool Deinterleave, int S>
-  static void StageExpanded(const T* xr, const T* xi, const T* x, T* yr, T* yi, const T* tw, int M) {
-    const int L = M / 4;
-    for (int l = 0; l < L; l += W, tw += 6 * W) {
-      R ar, ai, br, bi, cr, ci, dr, di;
-      if constexpr (Deinterleave) {
-        V::LoadDeinterleave(x + 2 * l, ar, ai);
-        V::LoadDeinterleave(x + 2 * (l + L), br, bi);
-        V::LoadDeinterleave(x + 2 * (l + 2 * L), cr, ci);
-        V::LoadDeinterleave(x + 2 * (l + 3 * L), dr, di);
+  // ---- the transposing passes --------------------------------------------------
+
+  // Row f of block b of the per-lane twiddles (f = 1 .. W-1).
+  static VORNEL_FFT_INLINE C LaneTwiddle(const T* tw, int f) {
+    return {V::Load(tw + (2 * f - 2) * W), V::Load(tw + (2 * f - 1) * W)};
+  }
+
+  // Forward first pass from the interleaved x into elements of y.
+  static void FirstForward(const T* x, T* y, const T* tw, int K) {
+    const std::ptrdiff_t in = 2 * static_cast<std::ptrdiff_t>(K);
+    for (int b = 0; b < K / W; ++b, tw += 2 * (W - 1) * W) {
+      const T* a = x + 2 * W * b;
+      C u[W];
+      VORNEL_FFT_UNROLL
+      for (int n1 = 0; n1 < W; ++n1) V::Deinterleave(a + n1 * in, u[n1].r, u[n1].i);
+      R ur[W], ui[W];
+      Butterfly<W>([&](int k) { return u[k]; },
+                         [&](int f, C v) {
+                           if (f > 0) {
+                             const C w = LaneTwiddle(tw, f);
+                             v = Mul(v, w.r, w.i);
+                           }
+                           ur[f] = v.r;
+                           ui[f] = v.i;
+                         });
+      V::Transpose(ur);
+      V::Transpose(ui);
+      T* o = y + E * W * b;
+      VORNEL_FFT_UNROLL
+      for (int l = 0; l < W; ++l) StoreE(o + E * V::Sigma[l], {ur[l], ui[l]});
+    }
+  }
+
+  // Inverse last pass from the elements of x into the interleaved t.
+  static void LastInverse(const T* x, T* t, const T* tw, int K) {
+    for (int b = 0; b < K / W; ++b, tw += 2 * (W - 1) * W) {
+      const T* a = x + E * W * b;
+      R ur[W], ui[W];
+      VORNEL_FFT_UNROLL
+      for (int j = 0; j < W; ++j) {
+        ur[j] = V::Load(a + E * V::Sigma[j]);
+        ui[j] = V::Load(a + E * V::Sigma[j] + W);
+      }
+      V::Transpose(ur);
+      V::Transpose(ui);
+      VORNEL_FFT_UNROLL
+      for (int n = 1; n < W; ++n) {
+        const C w = LaneTwiddle(tw, n);
+        const C v = Mul({ur[n], ui[n]}, w.r, w.i);
+        ur[n] = v.r;
+        ui[n] = v.i;
+      }
+      T* o = t + 2 * W * b;
+      Butterfly<W>([&](int n) { return C{ur[n], ui[n]}; },
+                         [&](int f, C v) { V::Interleave(o + 2 * static_cast<std::ptrdiff_t>(K) * f, v.i, v.r); });
+    }
+  }
+
+  // ---- passes over whole elements ----------------------------------------------
+
+  // A Stockham pass: the sub-transforms of n elements at stride s.
+  template <int Radix>
+  static void Pass(const T* x, T* y, const T* tw, int n, int s) {
+    const int m = n / Radix;
+    const std::ptrdiff_t in = static_cast<std::ptrdiff_t>(E) * m * s, out = static_cast<std::ptrdiff_t>(E) * s;
+    for (int p = 0; p < m; ++p, tw += 2 * (Radix - 1)) {
+      const T* a = x + E * s * p;
+      T* b = y + E * s * Radix * p;
+      if (p == 0) {
+        for (int q = 0; q < s; ++q, a += E, b += E)
+          Butterfly<Radix>([&](int k) { return LoadE(a + k * in); },
+                                  [&](int j, C v) { StoreE(b + j * out, v); });
       } else {
-        ar = V::Load(xr + l);
-        ai = V::Load(xi + l);
-        br = V::Load(xr + l + L);
-        bi = V::Load(xi + l + L);
-        cr = V::Load(xr + l + 2 * L);
-        ci = V::Load(xi + l + 2 * L);
-        dr = V::Load(xr + l + 3 * L);
-        di = V::Load(xi + l + 3 * L);
-      }
-      TQuad q = Butterfly(ar, ai, br, bi, cr, ci, dr, di);
-      Twiddle(q.r1, q.i1, V::Load(tw), V::Load(tw + W));
-      Twiddle(q.r2, q.i2, V::Load(tw + 2 * W), V::Load(tw + 3 * W));
-      Twiddle(q.r3, q.i3, V::Load(tw + 4 * W), V::Load(tw + 5 * W));
-      if constexpr (S == 1) {
-        V::StoreTranspose4(yr + 4 * l, q.r0, q.r1, q.r2, q.r3);
-        V::StoreTranspose4(yi + 4 * l, q.i0, q.i1, q.i2, q.i3);
-      } else {
-        V::StoreGroups4(yr + 4 * l, q.r0, q.r1, q.r2, q.r3);
-        V::StoreGroups4(yi + 4 * l, q.i0, q.i1, q.i2, q.i3);
+        for (int q = 0; q < s; ++q, a += E, b += E)
+          Butterfly<Radix>([&](int k) { return LoadE(a + k * in); },
+                                 [&](int j, C v) {
+                                   if (j > 0) v = Mul(v, V::Set1(tw[2 * j - 2]), V::Set1(tw[2 * j - 1]));
+                                   StoreE(b + j * out, v);
+                                 });
       }
     }
   }
 
-  // Stride of at least one vector: the twiddles of p hold for every q.
-  static void StageBroadcast(const T* xr, const T* xi, T* yr, T* yi, const T* tw, int n, int s) {
-    const int m = n / 4, ms = m * s;
-    for (int p = 0; p < m; ++p, tw += 6) {
-      const R w1r = V::Set1(tw[0]), w1i = V::Set1(tw[1]), w2r = V::Set1(tw[2]), w2i = V::Set1(tw[3]);
-      const R w3r = V::Set1(tw[4]), w3i = V::Set1(tw[5]);
-      const T* ar = xr + s * p;
-      const T* ai = xi + s * p;
-      T* outr = yr + 4 * s * p;
-      T* outi = yi + 4 * s * p;
-      for (int q = 0; q < s; q += W) {
-        TQuad b = Butterfly(V::Load(ar + q), V::Load(ai + q), V::Load(ar + q + ms), V::Load(ai + q + ms),
-                            V::Load(ar + q + 2 * ms), V::Load(ai + q + 2 * ms), V::Load(ar + q + 3 * ms),
-                            V::Load(ai + q + 3 * ms));
-        Twiddle(b.r1, b.i1, w1r, w1i);
-        Twiddle(b.r2, b.i2, w2r, w2i);
-        Twiddle(b.r3, b.i3, w3r, w3i);
-        V::Store(outr + q, b.r0);
-        V::Store(outi + q, b.i0);
-        V::Store(outr + q + s, b.r1);
-        V::Store(outi + q + s, b.i1);
-        V::Store(outr + q + 2 * s, b.r2);
-        V::Store(outi + q + 2 * s, b.i2);
-        V::Store(outr + q + 3 * s, b.r3);
-        V::Store(outi + q + 3 * s, b.i3);
-      }
+  static VORNEL_FFT_INLINE void RunPass(const TFastStage& st, const T* table, const T* x, T* y) {
+    const T* tw = table + st.Tw;
+    switch (st.Radix) {
+      case 2: return Pass<2>(x, y, tw, st.N, st.S);
+      case 4: return Pass<4>(x, y, tw, st.N, st.S);
+      default: return Pass<8>(x, y, tw, st.N, st.S);
     }
   }
 
-  // Final stages. Interleave: t[2n] = imaginary, t[2n+1] = real (the inverse
-  // runs on swapped halves).
-  template <bool Interleave>
-  static void StageLast4(const T* xr, const T* xi, T* yr, T* yi, T* t, int M) {
-    const int s = M / 4;
-    for (int q = 0; q < s; q += W) {
-      const TQuad b = Butterfly(V::Load(xr + q), V::Load(xi + q), V::Load(xr + q + s), V::Load(xi + q + s),
-                                V::Load(xr + q + 2 * s), V::Load(xi + q + 2 * s), V::Load(xr + q + 3 * s),
-                                V::Load(xi + q + 3 * s));
-      if constexpr (Interleave) {
-        V::StoreInterleave2(t + 2 * q, b.i0, b.r0);
-        V::StoreInterleave2(t + 2 * (q + s), b.i1, b.r1);
-        V::StoreInterleave2(t + 2 * (q + 2 * s), b.i2, b.r2);
-        V::StoreInterleave2(t + 2 * (q + 3 * s), b.i3, b.r3);
-      } else {
-        V::Store(yr + q, b.r0);
-        V::Store(yi + q, b.i0);
-        V::Store(yr + q + s, b.r1);
-        V::Store(yi + q + s, b.i1);
-        V::Store(yr + q + 2 * s, b.r2);
-        V::Store(yi + q + 2 * s, b.i2);
-        V::Store(yr + q + 3 * s, b.r3);
-        V::Store(yi + q + 3 * s, b.i3);
-      }
-    }
-  }
+  // ---- the real spectrum -------------------------------------------------------
 
-  template <bool Interleave>
-  static void StageLast2(const T* xr, const T* xi, T* yr, T* yi, T* t, int M) {
-    const int s = M / 2;
-    for (int q = 0; q < s; q += W) {
-      const R ar = V::Load(xr + q), ai = V::Load(xi + q), br = V::Load(xr + q + s), bi = V::Load(xi + q + s);
-      const R r0 = V::Add(ar, br), i0 = V::Add(ai, bi), r1 = V::Sub(ar, br), i1 = V::Sub(ai, bi);
-      if constexpr (Interleave) {
-        V::StoreInterleave2(t + 2 * q, i0, r0);
-        V::StoreInterleave2(t + 2 * (q + s), i1, r1);
-      } else {
-        V::Store(yr + q, r0);
-        V::Store(yi + q, i0);
-        V::Store(yr + q + s, r1);
-        V::Store(yi + q + s, i1);
-      }
-    }
-  }
+  // Z[k] of the elements at S.
+  static VORNEL_FFT_INLINE T Re(const T* S, int k) { return S[E * (k / W) + k % W]; }
+  static VORNEL_FFT_INLINE T Im(const T* S, int k) { return S[E * (k / W) + k % W + W]; }
 
-  // One stage from (xr, xi) or the interleaved x into (yr, yi) or t.
-  template <bool Interleave>
-  static VORNEL_FFT_INLINE void Stage(const TFastLayout<T>& L, int i, const T* xr, const T* xi, const T* x, T* yr,
-                                      T* yi, T* t) {
-    const TFastStage& st = L.Stages[i];
-    const T* tw = L.Table + st.Tw;
-    switch (st.Kind) {
-      case skExpanded:
-        if (x)
-          StageExpanded<true, 1>(xr, xi, x, yr, yi, tw, L.M);
-        else if (st.S == 1)
-          StageExpanded<false, 1>(xr, xi, x, yr, yi, tw, L.M);
-        else if constexpr (W == 8)
-          StageExpanded<false, 4>(xr, xi, x, yr, yi, tw, L.M);
-        break;
-      case skBroadcast:
-        StageBroadcast(xr, xi, yr, yi, tw, st.N, st.S);
-        break;
-      case skLast4:
-        StageLast4<Interleave>(xr, xi, yr, yi, t, L.M);
-        break;
-      default:
-        StageLast2<Interleave>(xr, xi, yr, yi, t, L.M);
-        break;
-    }
-  }
-
-  // F holds Z in its halves; replaced in place by the packed spectrum.
-  static void SplitSpectrum(T* F, int M, const T* hc, const T* hs) {
-    const int N = 2 * M, H = M / 2;
+  // The packed spectrum F from Z in the elements at S. hc and hs hold cos/2
+  // and sin/2 of 2 pi k / N.
+  static void SplitSpectrum(const T* S, T* F, int M, const T* hc, const T* hs) {
+    const int N = 2 * M, H = M / 2, K = M / W;
     const R half = V::Set1(T(0.5));
-    int k = 1;
-    for (; k + W <= H; k += W) {
-      const R Ar = V::Load(F + k), Ai = V::Load(F + M + k);
-      const R Br = V::Reverse(V::Load(F + M - k - W + 1)), Bi = V::Reverse(V::Load(F + N - k - W + 1));
+    // Blocks of W bins k = W e ..; their partners M - k lie in elements
+    // K-e-1 (lanes 1 .. W-1, reversed) and K-e (lane 0).
+    for (int e = 1; e < K / 2; ++e) {
+      const int k = W * e;
+      const C A = LoadE(S + E * e);
+      const C lo = LoadE(S + E * (K - e - 1)), hi = LoadE(S + E * (K - e));
+      const R Br = V::RotateReverse(V::BlendLane0(lo.r, hi.r)), Bi = V::RotateReverse(V::BlendLane0(lo.i, hi.i));
       const R c = V::Load(hc + k), s = V::Load(hs + k);
-      const R sr = V::Add(Ar, Br), dr = V::Sub(Ar, Br), si = V::Add(Ai, Bi), di = V::Sub(Ai, Bi);
+      const R sr = V::Add(A.r, Br), dr = V::Sub(A.r, Br), si = V::Add(A.i, Bi), di = V::Sub(A.i, Bi);
       const R P = V::MulSub(c, si, V::Mul(s, dr));
       const R Q = V::MulAdd(c, dr, V::Mul(s, si));
-      const R Er = V::Mul(half, sr), Ei = V::Mul(half, di);
-      V::Store(F + k, V::Add(Er, P));
-      V::Store(F + M + k, V::Sub(Q, Ei));
-      V::Store(F + M - k - W + 1, V::Reverse(V::Sub(Er, P)));
-      V::Store(F + N - k - W + 1, V::Reverse(V::Add(Ei, Q)));
+      V::Store(F + k, V::MulAdd(half, sr, P));
+      V::Store(F + M + k, V::NegMulAdd(half, di, Q));
+      V::Store(F + M - k - W + 1, V::Reverse(V::MulSub(half, sr, P)));
+      V::Store(F + N - k - W + 1, V::Reverse(V::MulAdd(half, di, Q)));
     }
-    for (; k <= H; ++k) {
-      const T Ar = F[k], Ai = F[M + k], Br = F[M - k], Bi = F[N - k];
+    auto pair = [&](int k) {
+      const T Ar = Re(S, k), Ai = Im(S, k), Br = Re(S, M - k), Bi = Im(S, M - k);
       const T sr = Ar + Br, dr = Ar - Br, si = Ai + Bi, di = Ai - Bi;
       const T P = hc[k] * si - hs[k] * dr, Q = hc[k] * dr + hs[k] * si;
       const T Er = T(0.5) * sr, Ei = T(0.5) * di;
@@ -219,66 +252,113 @@ struct TFastKernels {
       F[M + k] = Q - Ei;
       F[M - k] = Er - P;
       F[N - k] = Ei + Q;
-    }
-    const T r0 = F[0], i0 = F[M];
+    };
+    for (int k = 1; k < W && k <= H; ++k) pair(k);
+    if (H >= W) pair(H);
+    const T r0 = Re(S, 0), i0 = Im(S, 0);
     F[0] = r0 + i0;
     F[M] = r0 - i0;
   }
 
-  // 2 Z[k] from the packed spectrum F, stored swapped: imaginary parts in
-  // B[0 .. M), real parts in B[M .. 2M).
-  static void MergeSpectrum(const T* F, T* B, int M, const T* hc, const T* hs) {
-    const int N = 2 * M, H = M / 2;
-    int k = 1;
-    for (; k + W <= H; k += W) {
-      const R a = V::Load(F + k), e = V::Load(F + M + k);
-      const R a2 = V::Reverse(V::Load(F + M - k - W + 1)), e2 = V::Reverse(V::Load(F + N - k - W + 1));
-      const R c = V::Load(hc + k), s = V::Load(hs + k);
-      const R Sr = V::Add(a, a2), Si = V::Sub(e2, e), d = V::Sub(a, a2), g = V::Add(e, e2);
-      const R uh = V::MulAdd(d, c, V::Mul(g, s)), vh = V::MulSub(d, s, V::Mul(g, c));
-      const R u = V::Add(uh, uh), v = V::Add(vh, vh);
-      V::Store(B + k, V::Add(Si, u));
-      V::Store(B + M + k, V::Sub(Sr, v));
-      V::Store(B + M - k - W + 1, V::Reverse(V::Sub(u, Si)));
-      V::Store(B + N - k - W + 1, V::Reverse(V::Add(Sr, v)));
+  // 2 Z[k] of bin k < W from the packed F, swapped: imaginary part first.
+  // mt holds per element the cosines and then the sines of 2 pi k / N.
+  static VORNEL_FFT_INLINE void MergeAt(const T* F, int M, int k, const T* mt, T& re, T& im) {
+    const int N = 2 * M;
+    if (k == 0) {
+      re = F[0] - F[M];
+      im = F[0] + F[M];
+      return;
     }
-    for (; k <= H; ++k) {
-      const T a = F[k], e = F[M + k], a2 = F[M - k], e2 = F[N - k];
-      const T Sr = a + a2, Si = e2 - e, d = a - a2, g = e + e2;
-      const T uh = d * hc[k] + g * hs[k], vh = d * hs[k] - g * hc[k];
-      const T u = uh + uh, v = vh + vh;
-      B[k] = Si + u;
-      B[M + k] = Sr - v;
-      B[M - k] = u - Si;
-      B[N - k] = Sr + v;
-    }
-    B[0] = F[0] - F[M];
-    B[M] = F[0] + F[M];
+    const T a = F[k], e = F[M + k], a2 = F[M - k], e2 = F[N - k];
+    const T Sr = a + a2, Si = e2 - e, d = a - a2, g = e + e2;
+    re = Si + (d * mt[k] + g * mt[W + k]);
+    im = Sr + (g * mt[k] - d * mt[W + k]);
   }
 
-  static void Forward(const TFastLayout<T>& L, T* F, const T* x, T* S) {
-    const int M = L.M, K = L.StageCount;
-    const T* in = nullptr;
-    for (int i = 0; i < K; ++i) {
-      T* out = ((K - 1 - i) % 2 == 0) ? F : S;  // the last stage lands in F
-      Stage<false>(L, i, in, in ? in + M : nullptr, i == 0 ? x : nullptr, out, out + M, nullptr);
-      in = out;
+  // The same for the W bins of element e >= 1.
+  static VORNEL_FFT_INLINE C MergeElement(const T* F, int M, int e, const T* mt) {
+    const int N = 2 * M, k = W * e;
+    const R a = V::Load(F + k), ee = V::Load(F + M + k);
+    const R a2 = V::Reverse(V::Load(F + M - k - W + 1)), e2 = V::Reverse(V::Load(F + N - k - W + 1));
+    const R c = V::Load(mt + E * e), s = V::Load(mt + E * e + W);
+    const R Sr = V::Add(a, a2), Si = V::Sub(e2, ee), d = V::Sub(a, a2), g = V::Add(ee, e2);
+    return {V::MulAdd(d, c, V::MulAdd(g, s, Si)), V::NegMulAdd(d, s, V::MulAdd(g, c, Sr))};
+  }
+
+  // The first K-point pass of the inverse (n = K, s = 1) on the merged
+  // elements of F.
+  template <int Radix>
+  static void MergePass(const T* F, T* y, const T* tw, int M, const T* mt) {
+    const int K = M / W, m = K / Radix;
+    alignas(64) T first[E];
+    for (int l = 0; l < W; ++l) MergeAt(F, M, l, mt, first[l], first[W + l]);
+    const auto ld = [&](int p, int k) { return p + k == 0 ? LoadE(first) : MergeElement(F, M, p + k * m, mt); };
+    Butterfly<Radix>([&](int k) { return ld(0, k); }, [&](int j, C v) { StoreE(y + E * j, v); });
+    tw += 2 * (Radix - 1);
+    for (int p = 1; p < m; ++p, tw += 2 * (Radix - 1)) {
+      T* b = y + E * Radix * p;
+      Butterfly<Radix>([&](int k) { return MergeElement(F, M, p + k * m, mt); },
+                       [&](int j, C v) {
+                         if (j > 0) v = Mul(v, V::Set1(tw[2 * j - 2]), V::Set1(tw[2 * j - 1]));
+                         StoreE(b + E * j, v);
+                       });
     }
+  }
+
+  // ---- the spectral product ----------------------------------------------------
+
+  // S := S x F on two packed spectra of 2 h values: DC and Nyquist as reals,
+  // every other bin as a complex product.
+  static void MultiplyPacked(const T* Fl, T* S, int h) {
+    const T dc = Fl[0] * S[0], ny = Fl[h] * S[h];
+    int k = 1;
+    for (; k + W <= h; k += W) {
+      const R a = V::Load(Fl + k), b = V::Load(Fl + h + k), c = V::Load(S + k), d = V::Load(S + h + k);
+      V::Store(S + k, V::MulSub(a, c, V::Mul(b, d)));
+      V::Store(S + h + k, V::MulAdd(a, d, V::Mul(b, c)));
+    }
+    for (; k < h; ++k) {
+      const T a = Fl[k], b = Fl[h + k], c = S[k], d = S[h + k];
+      S[k] = a * c - b * d;
+      S[h + k] = a * d + b * c;
+    }
+    S[0] = dc;
+    S[h] = ny;
+  }
+
+  // ---- whole transforms --------------------------------------------------------
+
+  static void Forward(const TFastLayout<T>& L, T* F, const T* x, T* S) {
+    const int M = L.M, P = L.ForwardCount;
     const T* post = L.Table + L.PostTw;
-    SplitSpectrum(F, M, post, post + M / 2 + 1);
+    // The first pass and P element passes, the last into S; the split then
+    // writes F.
+    T* out = (P % 2 == 0) ? S : F;
+    FirstForward(x, out, L.Table + L.LaneTw, L.K);
+    for (int i = 0; i < P; ++i) {
+      T* in = out;
+      out = (in == F) ? S : F;
+      RunPass(L.ForwardStages[i], L.Table, in, out);
+    }
+    SplitSpectrum(S, F, M, post, post + M / 2 + 1);
   }
 
   static void Inverse(const TFastLayout<T>& L, const T* F, T* t, T* S) {
-    const int M = L.M, K = L.StageCount;
-    T* in = ((K - 1) % 2 == 0) ? S : t;  // so that the last stage reads S
-    const T* post = L.Table + L.PostTw;
-    MergeSpectrum(F, in, M, post, post + M / 2 + 1);
-    for (int i = 0; i < K - 1; ++i) {
-      T* out = (in == S) ? t : S;
-      Stage<false>(L, i, in, in + M, nullptr, out, out + M, nullptr);
-      in = out;
+    const int M = L.M, P = L.InverseCount;
+    // The merging pass and P-1 element passes, the last into S; the last
+    // pass then writes t.
+    T* out = (P % 2 == 1) ? S : t;
+    const TFastStage& first = L.InverseStages[0];
+    if (first.Radix == 2)
+      MergePass<2>(F, out, L.Table + first.Tw, M, L.Table + L.MergeTw);
+    else
+      MergePass<4>(F, out, L.Table + first.Tw, M, L.Table + L.MergeTw);
+    for (int i = 1; i < P; ++i) {
+      T* in = out;
+      out = (in == S) ? t : S;
+      RunPass(L.InverseStages[i], L.Table, in, out);
     }
-    Stage<true>(L, K - 1, in, in + M, nullptr, nullptr, nullptr, t);
+    LastInverse(S, t, L.Table + L.LaneTw, L.K);
   }
 };
 

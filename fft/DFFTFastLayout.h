@@ -1,5 +1,5 @@
-// Plain description of a fast transform: the stage schedule of the complex
-// half-length FFT and where each stage's twiddles lie in one table. Kept free
+// Plain description of a fast transform: the pass schedules of the complex
+// half-length FFT and where each pass's twiddles lie in one table. Kept free
 // of anything with out-of-line code, because the AVX2 kernels include it and
 // must not emit shared inline functions built for AVX2.
 #pragma once
@@ -8,29 +8,34 @@
 
 namespace vornel::fftfast {
 
-// Stage kinds of the radix-4 Stockham FFT on M = N/2 complex points (split
-// real and imaginary halves).
-enum : std::int32_t {
-  skExpanded = 0,   // stride S below the vector width: lanes run over (p, q), twiddles per lane
-  skBroadcast = 1,  // stride S of at least one vector: lanes run over q, twiddles per p
-  skLast4 = 2,      // final radix-4 stage, no twiddles
-  skLast2 = 3,      // final radix-2 stage, no twiddles
-};
-
+// One Stockham pass over whole elements (see DFFTFastKernels.h): the
+// sub-transforms of N elements are split by Radix at stride S, N * S = K.
 struct TFastStage {
-  std::int32_t Kind;
-  std::int32_t N;   // length of the sub-transforms this stage splits
-  std::int32_t S;   // stride: N * S = M
-  std::int32_t Tw;  // offset of the stage's twiddles in the table
+  std::int32_t Radix;  // 2, 4 or 8
+  std::int32_t N;
+  std::int32_t S;
+  std::int32_t Tw;  // offset of the pass's twiddles in the table: 2 (Radix-1) values per p < N/Radix
 };
 
 template <class T>
 struct TFastLayout {
   const T* Table = nullptr;
-  std::int32_t M = 0;           // complex length, N/2
-  std::int32_t StageCount = 0;
-  std::int32_t PostTw = 0;      // cos/2 at PostTw + k, sin/2 at PostTw + M/2 + 1 + k, k = 0 .. M/2
-  TFastStage Stages[16] = {};
+  std::int32_t M = 0;  // complex length, N/2
+  std::int32_t K = 0;  // M / W, the length of the per-lane FFTs
+  // Per-lane twiddles of the transposing passes: per block of W elements,
+  // W-1 rows of W real parts and W imaginary parts.
+  std::int32_t LaneTw = 0;
+  // The split: cos/2 at PostTw + k and sin/2 at PostTw + M/2+1 + k of
+  // 2 pi k / N, k = 0 .. M/2.
+  std::int32_t PostTw = 0;
+  // The merge: per element e, cos and then sin of 2 pi k / N for its W bins
+  // k = W e ...
+  std::int32_t MergeTw = 0;
+  // The element passes of the forward transform, and those of the inverse,
+  // whose first pass also merges.
+  std::int32_t ForwardCount = 0, InverseCount = 0;
+  TFastStage ForwardStages[12] = {};
+  TFastStage InverseStages[12] = {};
 };
 
 // The kernels of each instruction set. F, t and S hold N values; S is the
@@ -44,5 +49,11 @@ void ForwardAVX2(const TFastLayout<float>& L, float* F, const float* x, float* S
 void InverseAVX2(const TFastLayout<float>& L, const float* F, float* t, float* S);
 void ForwardAVX2(const TFastLayout<double>& L, double* F, const double* x, double* S);
 void InverseAVX2(const TFastLayout<double>& L, const double* F, double* t, double* S);
+
+// The spectral product of each instruction set (see MultiplyPackedSpectra).
+void MultiplyPackedSSE2(const float* F, float* S, int h);
+void MultiplyPackedSSE2(const double* F, double* S, int h);
+void MultiplyPackedAVX2(const float* F, float* S, int h);
+void MultiplyPackedAVX2(const double* F, double* S, int h);
 
 }  // namespace vornel::fftfast

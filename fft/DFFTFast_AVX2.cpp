@@ -21,38 +21,45 @@ struct TVecF8 {
   static VORNEL_FFT_INLINE R Mul(R a, R b) { return _mm256_mul_ps(a, b); }
   static VORNEL_FFT_INLINE R MulAdd(R a, R b, R c) { return _mm256_fmadd_ps(a, b, c); }
   static VORNEL_FFT_INLINE R MulSub(R a, R b, R c) { return _mm256_fmsub_ps(a, b, c); }
+  static VORNEL_FFT_INLINE R NegMulAdd(R a, R b, R c) { return _mm256_fnmadd_ps(a, b, c); }
+  static VORNEL_FFT_INLINE R NegMulSub(R a, R b, R c) { return _mm256_fnmsub_ps(a, b, c); }
   static VORNEL_FFT_INLINE R Reverse(R v) {
     return _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
   }
-  static VORNEL_FFT_INLINE void LoadDeinterleave(const float* p, R& re, R& im) {
+  static VORNEL_FFT_INLINE R RotateReverse(R v) {
+    return _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(0, 7, 6, 5, 4, 3, 2, 1));
+  }
+  static VORNEL_FFT_INLINE R BlendLane0(R a, R b) { return _mm256_blend_ps(a, b, 0x01); }
+  // Sixteen values in, real and imaginary parts of z 0 1 4 5 2 3 6 7 out.
+  static constexpr int Sigma[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+  static VORNEL_FFT_INLINE void Deinterleave(const float* p, R& re, R& im) {
     const R a = _mm256_loadu_ps(p), b = _mm256_loadu_ps(p + 8);
-    const R e = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));  // x0 x2 x8 x10 | x4 x6 x12 x14
-    const R o = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-    re = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(e), _MM_SHUFFLE(3, 1, 2, 0)));
-    im = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(o), _MM_SHUFFLE(3, 1, 2, 0)));
+    re = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    im = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
   }
-  static VORNEL_FFT_INLINE void StoreInterleave2(float* p, R a, R b) {
-    const R lo = _mm256_unpacklo_ps(a, b), hi = _mm256_unpackhi_ps(a, b);
-    _mm256_storeu_ps(p, _mm256_permute2f128_ps(lo, hi, 0x20));
-    _mm256_storeu_ps(p + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+  static VORNEL_FFT_INLINE void Interleave(float* p, R a, R b) {
+    _mm256_storeu_ps(p, _mm256_unpacklo_ps(a, b));
+    _mm256_storeu_ps(p + 8, _mm256_unpackhi_ps(a, b));
   }
-  static VORNEL_FFT_INLINE void StoreTranspose4(float* p, R y0, R y1, R y2, R y3) {
-    const R t0 = _mm256_unpacklo_ps(y0, y1), t1 = _mm256_unpacklo_ps(y2, y3);
-    const R t2 = _mm256_unpackhi_ps(y0, y1), t3 = _mm256_unpackhi_ps(y2, y3);
-    const R r0 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));  // lanes 0 | 4
-    const R r1 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));  // lanes 1 | 5
-    const R r2 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));  // lanes 2 | 6
-    const R r3 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));  // lanes 3 | 7
-    _mm256_storeu_ps(p, _mm256_permute2f128_ps(r0, r1, 0x20));
-    _mm256_storeu_ps(p + 8, _mm256_permute2f128_ps(r2, r3, 0x20));
-    _mm256_storeu_ps(p + 16, _mm256_permute2f128_ps(r0, r1, 0x31));
-    _mm256_storeu_ps(p + 24, _mm256_permute2f128_ps(r2, r3, 0x31));
-  }
-  static VORNEL_FFT_INLINE void StoreGroups4(float* p, R y0, R y1, R y2, R y3) {
-    _mm256_storeu_ps(p, _mm256_permute2f128_ps(y0, y1, 0x20));
-    _mm256_storeu_ps(p + 8, _mm256_permute2f128_ps(y2, y3, 0x20));
-    _mm256_storeu_ps(p + 16, _mm256_permute2f128_ps(y0, y1, 0x31));
-    _mm256_storeu_ps(p + 24, _mm256_permute2f128_ps(y2, y3, 0x31));
+  static VORNEL_FFT_INLINE void Transpose(R* v) {
+    R t[8], u[8];
+    VORNEL_FFT_UNROLL
+    for (int j = 0; j < 8; j += 2) {
+      t[j] = _mm256_unpacklo_ps(v[j], v[j + 1]);
+      t[j + 1] = _mm256_unpackhi_ps(v[j], v[j + 1]);
+    }
+    VORNEL_FFT_UNROLL
+    for (int j = 0; j < 8; j += 4) {
+      u[j] = _mm256_shuffle_ps(t[j], t[j + 2], _MM_SHUFFLE(1, 0, 1, 0));
+      u[j + 1] = _mm256_shuffle_ps(t[j], t[j + 2], _MM_SHUFFLE(3, 2, 3, 2));
+      u[j + 2] = _mm256_shuffle_ps(t[j + 1], t[j + 3], _MM_SHUFFLE(1, 0, 1, 0));
+      u[j + 3] = _mm256_shuffle_ps(t[j + 1], t[j + 3], _MM_SHUFFLE(3, 2, 3, 2));
+    }
+    VORNEL_FFT_UNROLL
+    for (int j = 0; j < 4; ++j) {
+      v[j] = _mm256_permute2f128_ps(u[j], u[j + 4], 0x20);
+      v[j + 4] = _mm256_permute2f128_ps(u[j], u[j + 4], 0x31);
+    }
   }
 };
 
@@ -68,24 +75,29 @@ struct TVecD4 {
   static VORNEL_FFT_INLINE R Mul(R a, R b) { return _mm256_mul_pd(a, b); }
   static VORNEL_FFT_INLINE R MulAdd(R a, R b, R c) { return _mm256_fmadd_pd(a, b, c); }
   static VORNEL_FFT_INLINE R MulSub(R a, R b, R c) { return _mm256_fmsub_pd(a, b, c); }
+  static VORNEL_FFT_INLINE R NegMulAdd(R a, R b, R c) { return _mm256_fnmadd_pd(a, b, c); }
+  static VORNEL_FFT_INLINE R NegMulSub(R a, R b, R c) { return _mm256_fnmsub_pd(a, b, c); }
   static VORNEL_FFT_INLINE R Reverse(R v) { return _mm256_permute4x64_pd(v, _MM_SHUFFLE(0, 1, 2, 3)); }
-  static VORNEL_FFT_INLINE void LoadDeinterleave(const double* p, R& re, R& im) {
+  static VORNEL_FFT_INLINE R RotateReverse(R v) { return _mm256_permute4x64_pd(v, _MM_SHUFFLE(1, 2, 3, 0)); }
+  static VORNEL_FFT_INLINE R BlendLane0(R a, R b) { return _mm256_blend_pd(a, b, 0x1); }
+  // Eight values in, real and imaginary parts of z 0 2 1 3 out.
+  static constexpr int Sigma[4] = {0, 2, 1, 3};
+  static VORNEL_FFT_INLINE void Deinterleave(const double* p, R& re, R& im) {
     const R a = _mm256_loadu_pd(p), b = _mm256_loadu_pd(p + 4);
-    re = _mm256_permute4x64_pd(_mm256_unpacklo_pd(a, b), _MM_SHUFFLE(3, 1, 2, 0));
-    im = _mm256_permute4x64_pd(_mm256_unpackhi_pd(a, b), _MM_SHUFFLE(3, 1, 2, 0));
+    re = _mm256_unpacklo_pd(a, b);
+    im = _mm256_unpackhi_pd(a, b);
   }
-  static VORNEL_FFT_INLINE void StoreInterleave2(double* p, R a, R b) {
-    const R lo = _mm256_unpacklo_pd(a, b), hi = _mm256_unpackhi_pd(a, b);
-    _mm256_storeu_pd(p, _mm256_permute2f128_pd(lo, hi, 0x20));
-    _mm256_storeu_pd(p + 4, _mm256_permute2f128_pd(lo, hi, 0x31));
+  static VORNEL_FFT_INLINE void Interleave(double* p, R a, R b) {
+    _mm256_storeu_pd(p, _mm256_unpacklo_pd(a, b));
+    _mm256_storeu_pd(p + 4, _mm256_unpackhi_pd(a, b));
   }
-  static VORNEL_FFT_INLINE void StoreTranspose4(double* p, R y0, R y1, R y2, R y3) {
-    const R t0 = _mm256_unpacklo_pd(y0, y1), t1 = _mm256_unpackhi_pd(y0, y1);
-    const R t2 = _mm256_unpacklo_pd(y2, y3), t3 = _mm256_unpackhi_pd(y2, y3);
-    _mm256_storeu_pd(p, _mm256_permute2f128_pd(t0, t2, 0x20));
-    _mm256_storeu_pd(p + 4, _mm256_permute2f128_pd(t1, t3, 0x20));
-    _mm256_storeu_pd(p + 8, _mm256_permute2f128_pd(t0, t2, 0x31));
-    _mm256_storeu_pd(p + 12, _mm256_permute2f128_pd(t1, t3, 0x31));
+  static VORNEL_FFT_INLINE void Transpose(R* v) {
+    const R t0 = _mm256_unpacklo_pd(v[0], v[1]), t1 = _mm256_unpackhi_pd(v[0], v[1]);
+    const R t2 = _mm256_unpacklo_pd(v[2], v[3]), t3 = _mm256_unpackhi_pd(v[2], v[3]);
+    v[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+    v[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+    v[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+    v[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
   }
 };
 
@@ -103,5 +115,8 @@ void ForwardAVX2(const TFastLayout<double>& L, double* F, const double* x, doubl
 void InverseAVX2(const TFastLayout<double>& L, const double* F, double* t, double* S) {
   TFastKernels<TVecD4>::Inverse(L, F, t, S);
 }
+
+void MultiplyPackedAVX2(const float* F, float* S, int h) { TFastKernels<TVecF8>::MultiplyPacked(F, S, h); }
+void MultiplyPackedAVX2(const double* F, double* S, int h) { TFastKernels<TVecD4>::MultiplyPacked(F, S, h); }
 
 }  // namespace vornel::fftfast

@@ -19,23 +19,28 @@ struct TVecF4 {
   static VORNEL_FFT_INLINE R Mul(R a, R b) { return _mm_mul_ps(a, b); }
   static VORNEL_FFT_INLINE R MulAdd(R a, R b, R c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }
   static VORNEL_FFT_INLINE R MulSub(R a, R b, R c) { return _mm_sub_ps(_mm_mul_ps(a, b), c); }
+  static VORNEL_FFT_INLINE R NegMulAdd(R a, R b, R c) { return _mm_sub_ps(c, _mm_mul_ps(a, b)); }
+  static VORNEL_FFT_INLINE R NegMulSub(R a, R b, R c) { return _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(a, b), c)); }
   static VORNEL_FFT_INLINE R Reverse(R v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
-  static VORNEL_FFT_INLINE void LoadDeinterleave(const float* p, R& re, R& im) {
+  static VORNEL_FFT_INLINE R RotateReverse(R v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 2, 3, 0)); }
+  static VORNEL_FFT_INLINE R BlendLane0(R a, R b) { return _mm_move_ss(a, b); }
+  static constexpr int Sigma[4] = {0, 1, 2, 3};
+  static VORNEL_FFT_INLINE void Deinterleave(const float* p, R& re, R& im) {
     const R a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4);
     re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
     im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
   }
-  static VORNEL_FFT_INLINE void StoreInterleave2(float* p, R a, R b) {
+  static VORNEL_FFT_INLINE void Interleave(float* p, R a, R b) {
     _mm_storeu_ps(p, _mm_unpacklo_ps(a, b));
     _mm_storeu_ps(p + 4, _mm_unpackhi_ps(a, b));
   }
-  static VORNEL_FFT_INLINE void StoreTranspose4(float* p, R y0, R y1, R y2, R y3) {
-    const R t0 = _mm_unpacklo_ps(y0, y1), t1 = _mm_unpacklo_ps(y2, y3);
-    const R t2 = _mm_unpackhi_ps(y0, y1), t3 = _mm_unpackhi_ps(y2, y3);
-    _mm_storeu_ps(p, _mm_movelh_ps(t0, t1));
-    _mm_storeu_ps(p + 4, _mm_movehl_ps(t1, t0));
-    _mm_storeu_ps(p + 8, _mm_movelh_ps(t2, t3));
-    _mm_storeu_ps(p + 12, _mm_movehl_ps(t3, t2));
+  static VORNEL_FFT_INLINE void Transpose(R* v) {
+    const R t0 = _mm_unpacklo_ps(v[0], v[1]), t1 = _mm_unpacklo_ps(v[2], v[3]);
+    const R t2 = _mm_unpackhi_ps(v[0], v[1]), t3 = _mm_unpackhi_ps(v[2], v[3]);
+    v[0] = _mm_movelh_ps(t0, t1);
+    v[1] = _mm_movehl_ps(t1, t0);
+    v[2] = _mm_movelh_ps(t2, t3);
+    v[3] = _mm_movehl_ps(t3, t2);
   }
 };
 
@@ -51,21 +56,25 @@ struct TVecD2 {
   static VORNEL_FFT_INLINE R Mul(R a, R b) { return _mm_mul_pd(a, b); }
   static VORNEL_FFT_INLINE R MulAdd(R a, R b, R c) { return _mm_add_pd(_mm_mul_pd(a, b), c); }
   static VORNEL_FFT_INLINE R MulSub(R a, R b, R c) { return _mm_sub_pd(_mm_mul_pd(a, b), c); }
+  static VORNEL_FFT_INLINE R NegMulAdd(R a, R b, R c) { return _mm_sub_pd(c, _mm_mul_pd(a, b)); }
+  static VORNEL_FFT_INLINE R NegMulSub(R a, R b, R c) { return _mm_sub_pd(_mm_setzero_pd(), _mm_add_pd(_mm_mul_pd(a, b), c)); }
   static VORNEL_FFT_INLINE R Reverse(R v) { return _mm_shuffle_pd(v, v, 1); }
-  static VORNEL_FFT_INLINE void LoadDeinterleave(const double* p, R& re, R& im) {
+  static VORNEL_FFT_INLINE R RotateReverse(R v) { return v; }
+  static VORNEL_FFT_INLINE R BlendLane0(R a, R b) { return _mm_move_sd(a, b); }
+  static constexpr int Sigma[2] = {0, 1};
+  static VORNEL_FFT_INLINE void Deinterleave(const double* p, R& re, R& im) {
     const R a = _mm_loadu_pd(p), b = _mm_loadu_pd(p + 2);
     re = _mm_unpacklo_pd(a, b);
     im = _mm_unpackhi_pd(a, b);
   }
-  static VORNEL_FFT_INLINE void StoreInterleave2(double* p, R a, R b) {
+  static VORNEL_FFT_INLINE void Interleave(double* p, R a, R b) {
     _mm_storeu_pd(p, _mm_unpacklo_pd(a, b));
     _mm_storeu_pd(p + 2, _mm_unpackhi_pd(a, b));
   }
-  static VORNEL_FFT_INLINE void StoreTranspose4(double* p, R y0, R y1, R y2, R y3) {
-    _mm_storeu_pd(p, _mm_unpacklo_pd(y0, y1));
-    _mm_storeu_pd(p + 2, _mm_unpacklo_pd(y2, y3));
-    _mm_storeu_pd(p + 4, _mm_unpackhi_pd(y0, y1));
-    _mm_storeu_pd(p + 6, _mm_unpackhi_pd(y2, y3));
+  static VORNEL_FFT_INLINE void Transpose(R* v) {
+    const R t0 = _mm_unpacklo_pd(v[0], v[1]), t1 = _mm_unpackhi_pd(v[0], v[1]);
+    v[0] = t0;
+    v[1] = t1;
   }
 };
 
@@ -83,5 +92,8 @@ void ForwardSSE2(const TFastLayout<double>& L, double* F, const double* x, doubl
 void InverseSSE2(const TFastLayout<double>& L, const double* F, double* t, double* S) {
   TFastKernels<TVecD2>::Inverse(L, F, t, S);
 }
+
+void MultiplyPackedSSE2(const float* F, float* S, int h) { TFastKernels<TVecF4>::MultiplyPacked(F, S, h); }
+void MultiplyPackedSSE2(const double* F, double* S, int h) { TFastKernels<TVecD2>::MultiplyPacked(F, S, h); }
 
 }  // namespace vornel::fftfast

@@ -311,6 +311,34 @@ TYPED_TEST(RealFFT, TransformsRunOnWhileAnotherThreadGrowsTheTables) {
   EXPECT_EQ(TFFT::CosTableOrder(), order + 2);
 }
 
+// ---- the spectral product --------------------------------------------------
+
+// Every kernel set against the complex product in long double, for halves
+// that reach the vector loops and their scalar tails.
+TYPED_TEST(RealFFT, MultiplyPackedSpectraIsTheBinByBinProduct) {
+  using T = typename TypeParam::TValue;
+  const double tol = sizeof(T) == 4 ? 4e-7 : 8e-16;
+  for (TFFTKernelSet set : {fksFaithful, fksSSE2, fksAVX2}) {
+    if (!FFTKernelSetAvailable(set)) continue;
+    const fft_test::TKernelSetSelection selection(set);
+    for (int h : {2, 3, 5, 8, 9, 16, 17, 2048}) {
+      SCOPED_TRACE(::testing::Message() << "kernel set " << static_cast<int>(set) << " half " << h);
+      const std::vector<T> filter = RandomValues<T>(2 * h, 40 + h), signal = RandomValues<T>(2 * h, 80 + h);
+      std::vector<T> product = signal;
+      std::vector<T> filterCopy = filter;
+      MultiplyPackedSpectra(filterCopy.data(), product.data(), h);
+      EXPECT_EQ(filterCopy, filter) << "the filter is only read";
+      EXPECT_EQ(product[0], filter[0] * signal[0]) << "DC";
+      EXPECT_EQ(product[h], filter[h] * signal[h]) << "Nyquist";
+      for (int k = 1; k < h; ++k) {
+        const long double a = filter[k], b = filter[h + k], c = signal[k], d = signal[h + k];
+        EXPECT_NEAR(product[k], a * c - b * d, tol) << "re " << k;
+        EXPECT_NEAR(product[h + k], a * d + b * c, tol) << "im " << k;
+      }
+    }
+  }
+}
+
 // ---- magnitude and phase, rescaling ----------------------------------------
 
 TYPED_TEST(RealFFT, ConvertAbsArgToReImTurnsPairsAndKeepsTheRealEnds) {
