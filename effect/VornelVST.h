@@ -92,6 +92,8 @@ class TVornelModule : public TVSTModule {
   std::unique_ptr<TFFTRealSingle> DesignFFT;
   std::unique_ptr<TFFTRealDouble> BlockFFTDouble;
   std::unique_ptr<TFFTRealDouble> DesignFFTDouble;
+  // The filter's spectrum divided by N: the product with a block's spectrum
+  // then transforms back into the filtered block without a rescale.
   TSingleArray FilterSpectrum;
   TSingleArray SignalSpectrum;
   TSingleArray DesignSpectrum;

@@ -4,7 +4,7 @@
 // From the band edges a zero-phase band mask on the M-point design grid is
 // turned into an M-tap impulse response, centred on tap M/2 (a delay of M/2
 // samples), tapered with a Hamming window, zero-padded to N points and kept as
-// its N-point spectrum. Overlap-save then takes output samples M .. N-1 of the
+// its N-point spectrum divided by N. Overlap-save then takes output samples M .. N-1 of the
 // circular convolution, where it equals the linear one.
 #include <algorithm>
 #include <cmath>
@@ -15,17 +15,6 @@
 namespace vornel {
 
 namespace {
-
-template <class T>
-void MultiplyPacked(const T* F, T* S, int h) noexcept {
-  S[0] = F[0] * S[0];
-  for (int k = 1; k < h; ++k) {
-    const T a = F[k], b = F[h + k], c = S[k], d = S[h + k];
-    S[k] = a * c - b * d;
-    S[h + k] = a * d + b * c;
-  }
-  S[h] = F[h] * S[h];
-}
 
 // Mask value of bin i for edges lo and hi (already single precision): 1 inside
 // the pass band, a linear ramp over the one bin beside each edge (the low edge
@@ -66,14 +55,19 @@ void Design(float lo, float hi, TFFT& designFFT, TFFT& blockFFT, T* designSpectr
   designFFT.WindowFunction(timeBuffer);
   // Samples M .. N-1 are still zero: the spectrum of the zero-padded response.
   blockFFT.ForwardTransform(designSpectrum, timeBuffer);
-  std::copy(designSpectrum, designSpectrum + N, filterSpectrum);
+  // Kept divided by N, which is exact (N is a power of two): the block's
+  // inverse transform then yields the filtered samples without a rescale.
+  const T scale = T(1) / T(N);
+  for (int i = 0; i < N; ++i) filterSpectrum[i] = designSpectrum[i] * scale;
 }
 
 }  // namespace
 
-void MultiplySpectra(const float* Filter, float* Signal, int Half) noexcept { MultiplyPacked(Filter, Signal, Half); }
+void MultiplySpectra(const float* Filter, float* Signal, int Half) noexcept {
+  MultiplyPackedSpectra(Filter, Signal, Half);
+}
 void MultiplySpectra(const double* Filter, double* Signal, int Half) noexcept {
-  MultiplyPacked(Filter, Signal, Half);
+  MultiplyPackedSpectra(Filter, Signal, Half);
 }
 
 // Runs at the open request, at a resume after a change and inside a

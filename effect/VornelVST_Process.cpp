@@ -16,13 +16,13 @@ namespace vornel {
 namespace {
 
 // One channel through the filter: forward transform, product, inverse
-// transform, rescale. output receives N samples.
+// transform; the filter spectrum carries the rescale by 1/N (see Design).
+// output receives N samples.
 template <class T, class TFFT>
 void FilterChannel(TFFT& fft, const T* filter, T* spectrum, const T* input, T* output) {
   fft.ForwardTransform(spectrum, input);
   MultiplySpectra(filter, spectrum, fft.FFTLengthHalf());
   fft.InverseTransform(spectrum, output);
-  fft.RescaleData(output);
 }
 
 template <class T, class TFFT>

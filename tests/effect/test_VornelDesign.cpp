@@ -10,6 +10,7 @@
 
 #include "effect/VornelVST.h"
 #include "tests/effect/VornelReference.h"
+#include "tests/fft/FFTTestSupport.h"
 
 namespace vornel::test {
 namespace {
@@ -48,36 +49,49 @@ class MultiplySpectraTest : public ::testing::Test {};
 using Precisions = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(MultiplySpectraTest, Precisions);
 
+// The product runs the kernels of the selected set: every set the processor
+// has is checked.
+std::vector<TFFTKernelSet> KernelSets() {
+  std::vector<TFFTKernelSet> sets;
+  for (TFFTKernelSet set : {fksFaithful, fksSSE2, fksAVX2})
+    if (FFTKernelSetAvailable(set)) sets.push_back(set);
+  return sets;
+}
+
 TYPED_TEST(MultiplySpectraTest, ProductIsTheSpectrumOfTheCircularConvolution) {
   using T = TypeParam;
   const double tolerance = std::is_same_v<T, float> ? 2e-5 : 1e-12;
-  for (int n : {4, 16, 64}) {
-    SCOPED_TRACE("N = " + std::to_string(n));
-    const std::vector<double> x = NoiseDouble(n, 11u + n), y = NoiseDouble(n, 97u + n);
-    const std::vector<double> fx = PackedDFT(x), fy = PackedDFT(y);
-    const std::vector<double> expected = PackedDFT(CircularConvolution(x, y));
-    std::vector<T> filter(fx.begin(), fx.end()), signal(fy.begin(), fy.end());
-    const std::vector<T> filterBefore = filter;
+  for (TFFTKernelSet set : KernelSets()) {
+    const fft_test::TKernelSetSelection selection(set);
+    for (int n : {4, 16, 64}) {
+      SCOPED_TRACE("N = " + std::to_string(n) + ", kernel set " + std::to_string(set));
+      const std::vector<double> x = NoiseDouble(n, 11u + n), y = NoiseDouble(n, 97u + n);
+      const std::vector<double> fx = PackedDFT(x), fy = PackedDFT(y);
+      const std::vector<double> expected = PackedDFT(CircularConvolution(x, y));
+      std::vector<T> filter(fx.begin(), fx.end()), signal(fy.begin(), fy.end());
+      const std::vector<T> filterBefore = filter;
 
-    MultiplySpectra(filter.data(), signal.data(), n / 2);
+      MultiplySpectra(filter.data(), signal.data(), n / 2);
 
-    EXPECT_EQ(filter, filterBefore) << "the filter is only read";
-    for (int k = 0; k < n; ++k) EXPECT_NEAR(signal[k], expected[k], tolerance * n) << "position " << k;
+      EXPECT_EQ(filter, filterBefore) << "the filter is only read";
+      for (int k = 0; k < n; ++k) EXPECT_NEAR(signal[k], expected[k], tolerance * n) << "position " << k;
+    }
   }
 }
 
 TYPED_TEST(MultiplySpectraTest, UnitImpulseFilterLeavesTheSignalUnchanged) {
   using T = TypeParam;
-  const int h = 8;
+  const int h = 24;  // vector loops and their tails
   std::vector<T> filter(2 * h, T(0));
   for (int k = 0; k <= h; ++k) filter[k] = T(1);  // spectrum of a unit impulse at sample 0
   const std::vector<double> noise = NoiseDouble(2 * h, 5u);
   std::vector<T> signal(noise.begin(), noise.end());
-  const std::vector<T> before = signal;
-
-  MultiplySpectra(filter.data(), signal.data(), h);
-
-  EXPECT_EQ(signal, before);
+  for (TFFTKernelSet set : KernelSets()) {
+    const fft_test::TKernelSetSelection selection(set);
+    std::vector<T> product = signal;
+    MultiplySpectra(filter.data(), product.data(), h);
+    EXPECT_EQ(product, signal) << "kernel set " << set;
+  }
 }
 
 // ---------------------------------------------------------------- band masks
@@ -180,6 +194,45 @@ TEST(DesignTest, AllPassIsASingleTapAtTheCentre) {
   }
   EXPECT_NEAR(HammingDouble(1024), 0.9999978, 1e-7);
   for (int n = kM; n < kN; ++n) EXPECT_EQ(m.TimeBuffer[n], 0.0f) << "zero padding at " << n;
+}
+
+// The block path applies the kept spectrum without a rescale: it is the
+// spectrum of the designed taps (the zero-padded response the design left in
+// the time buffer) divided by N, in both precisions.
+TEST(DesignTest, KeptSpectrumIsTheTapsSpectrumDividedByN) {
+  THostedVornel host;
+  host.Dispatch(effSetProgram, 0, 1);  // "Telephone"
+  host.Dispatch(effMainsChanged, 0, 0);
+  host.Dispatch(effMainsChanged, 0, 1);  // the resume designs both filters
+  const TVornelModule& m = *host.Module;
+  std::vector<double> cosine(kN), sine(kN);
+  for (int i = 0; i < kN; ++i) {
+    cosine[i] = std::cos(2.0 * std::numbers::pi * i / kN);
+    sine[i] = std::sin(2.0 * std::numbers::pi * i / kN);
+  }
+  for (bool doublePath : {false, true}) {
+    SCOPED_TRACE(doublePath ? "double precision" : "single precision");
+    std::vector<double> want(kN, 0.0);
+    for (int t = 0; t < kN; ++t) {
+      const double x = doublePath ? m.TimeBufferDouble[t] : m.TimeBuffer[t];
+      if (x == 0.0) continue;
+      want[0] += x;
+      want[kN / 2] += (t & 1) ? -x : x;
+      for (int k = 1; k < kN / 2; ++k) {
+        const int i = static_cast<int>((static_cast<long>(k) * t) % kN);
+        want[k] += x * cosine[i];
+        want[kN / 2 + k] += x * sine[i];
+      }
+    }
+    double worst = 0.0, peak = 0.0;
+    for (int k = 0; k < kN; ++k) {
+      const double got = (doublePath ? m.FilterSpectrumDouble[k] : m.FilterSpectrum[k]) * kN;
+      worst = std::max(worst, std::fabs(got - want[k]));
+      peak = std::max(peak, std::fabs(want[k]));
+    }
+    EXPECT_GT(peak, 0.5);
+    EXPECT_LT(worst, (doublePath ? 1e-12 : 1e-5) * peak);
+  }
 }
 
 }  // namespace
