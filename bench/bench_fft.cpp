@@ -1,28 +1,37 @@
-// The real FFT against FFTW (r2c + c2r, FFTW_MEASURE) and KissFFT (kiss_fftr)
-// in one run, for every kernel set this processor can run, and the effect's
-// normal block. After the run a table prints the ratios:
-//   best/FFTW     forward + inverse of the best set over FFTW's r2c + c2r
-//                 (goals at 4096: single at most 1.2, double at most 1.5)
-//   best/faithful never above 1 from 16 to 32768
-//   block         forward, the effect's MultiplySpectra, inverse, RescaleData
-//                 at 4096 points, in ns per output sample (2048 per block) per
-//                 channel; goal at most 4.
-// FFTW and KissFFT are benchmark-only; without them their rows are skipped.
+// The real FFT against FFTW (FFTW_MEASURE) in interleaved loops: per
+// precision and length one comparison in which every contender runs in turn
+// with FFTW's r2c + c2r, so that the ratios do not move with the machine's
+// load. Contenders: forward + inverse of every kernel set this processor can
+// run, FFTW's halfcomplex transform (r2r R2HC + HC2R) and, in single
+// precision, KissFFT (kiss_fftr). Ratios, time over time:
+//   <set>/FFTW         goals: the best set at most 0.9 at 4096 in double and
+//                      never above 1 from 64 to 32768
+//   FFTW-HC/<best>     goal: at least 3 in both precisions
+//   <best>/faithful    never above 1 from 16 to 32768
+// and the effect's block steps at 4096 (forward, MultiplySpectra with the
+// filter divided by N, inverse) against the same on FFTW (r2c, product, c2r,
+// rescale). The table at the end gives each ratio's minimum and median over
+// the repetitions (--benchmark_repetitions=N).
+//
+// FFTW and KissFFT are benchmark-only; without them their contenders are
+// left out.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "bench/BenchFFTW.h"
+#include "bench/BenchInterleaved.h"
 #include "effect/VornelVST.h"
 #include "fft/DFFTFast.h"
 #include "fft/DFFTRD.h"
 #include "fft/DFFTRS.h"
 
-#if VORNEL_BENCH_FFTW
-#include <fftw3.h>
-#endif
 #if VORNEL_BENCH_KISSFFT
 #include <kiss_fftr.h>
 #endif
@@ -57,213 +66,268 @@ template <> struct TPrecision<double> {
   static constexpr const char* Name = "double";
 };
 
-template <class T>
-void BM_Vornel(benchmark::State& state, TFFTKernelSet Set) {
-  const int N = static_cast<int>(state.range(0));
-  SelectFFTKernelSet(Set);
-  typename TPrecision<T>::TFFT fft(N);
-  TDynArray<T> signal(N), spectrum(N), back(N);
-  FillSignal(signal.Data(), N);
-  for (auto _ : state) {
-    fft.ForwardTransform(spectrum.Data(), signal.Data());
-    fft.InverseTransform(spectrum.Data(), back.Data());
-    benchmark::DoNotOptimize(back.Data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * N);
-}
+// What one contender's loop runs, with what it touches.
+struct TResource {
+  virtual ~TResource() = default;
+  virtual void Run() = 0;
+};
 
+// Forward + inverse of one kernel set.
 template <class T>
-void BM_Block(benchmark::State& state, TFFTKernelSet Set) {
-  const int N = BlockLength, h = N / 2;
-  SelectFFTKernelSet(Set);
-  typename TPrecision<T>::TFFT fft(N);
-  TDynArray<T> filter(N), block(N), spectrum(N), out(N);
-  for (int i = 0; i < h; ++i) block[i] = static_cast<T>(1.0 / (1 + i));  // some response in the first half
-  fft.ForwardTransform(filter.Data(), block.Data());
-  FillSignal(block.Data(), N);
-  for (auto _ : state) {
-    fft.ForwardTransform(spectrum.Data(), block.Data());
-    MultiplySpectra(filter.Data(), spectrum.Data(), h);
-    fft.InverseTransform(spectrum.Data(), out.Data());
-    fft.RescaleData(out.Data());
-    benchmark::DoNotOptimize(out.Data());
-    benchmark::ClobberMemory();
+struct TVornelRun : TResource {
+  TVornelRun(int N, TFFTKernelSet Set) : Signal(N), Spectrum(N), Back(N) {
+    SelectFFTKernelSet(Set);
+    FFT = std::make_unique<typename TPrecision<T>::TFFT>(N);
+    FillSignal(Signal.Data(), N);
   }
-  state.SetItemsProcessed(state.iterations() * h);
-}
+  void Run() override {
+    FFT->ForwardTransform(Spectrum.Data(), Signal.Data());
+    FFT->InverseTransform(Spectrum.Data(), Back.Data());
+    benchmark::DoNotOptimize(Back.Data());
+  }
+  std::unique_ptr<typename TPrecision<T>::TFFT> FFT;
+  TDynArray<T> Signal, Spectrum, Back;
+};
 
 #if VORNEL_BENCH_FFTW
-void BM_FFTWSingle(benchmark::State& state) {
-  const int N = static_cast<int>(state.range(0));
-  float* x = fftwf_alloc_real(N);
-  fftwf_complex* X = fftwf_alloc_complex(N / 2 + 1);
-  float* y = fftwf_alloc_real(N);
-  const fftwf_plan fwd = fftwf_plan_dft_r2c_1d(N, x, X, FFTW_MEASURE);
-  const fftwf_plan inv = fftwf_plan_dft_c2r_1d(N, X, y, FFTW_MEASURE);
-  FillSignal(x, N);  // MEASURE overwrote the arrays
-  for (auto _ : state) {
-    fftwf_execute(fwd);
-    fftwf_execute(inv);
-    benchmark::DoNotOptimize(y);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * N);
-  fftwf_destroy_plan(fwd);
-  fftwf_destroy_plan(inv);
-  fftwf_free(x);
-  fftwf_free(X);
-  fftwf_free(y);
-}
+using bench::TFFTW;
 
-void BM_FFTWDouble(benchmark::State& state) {
-  const int N = static_cast<int>(state.range(0));
-  double* x = fftw_alloc_real(N);
-  fftw_complex* X = fftw_alloc_complex(N / 2 + 1);
-  double* y = fftw_alloc_real(N);
-  const fftw_plan fwd = fftw_plan_dft_r2c_1d(N, x, X, FFTW_MEASURE);
-  const fftw_plan inv = fftw_plan_dft_c2r_1d(N, X, y, FFTW_MEASURE);
-  FillSignal(x, N);
-  for (auto _ : state) {
-    fftw_execute(fwd);
-    fftw_execute(inv);
-    benchmark::DoNotOptimize(y);
-    benchmark::ClobberMemory();
+// r2c + c2r
+template <class T>
+struct TFFTWRun : TResource {
+  using F = TFFTW<T>;
+  // Allocated as a user would: input, spectrum, output.
+  explicit TFFTWRun(int N) : X(F::Real(N)), Spectrum(F::Cplx(N / 2 + 1)), Y(F::Real(N)) {
+    std::tie(Forward, Inverse) = bench::BestMeasuredPlans<T>(
+        [&] { return std::pair{F::R2C(N, X, Spectrum), F::C2R(N, Spectrum, Y)}; },
+        [&](const auto& p) { F::Execute(p.first), F::Execute(p.second); });
+    FillSignal(X, N);  // planning wrote the arrays
   }
-  state.SetItemsProcessed(state.iterations() * N);
-  fftw_destroy_plan(fwd);
-  fftw_destroy_plan(inv);
-  fftw_free(x);
-  fftw_free(X);
-  fftw_free(y);
-}
+  ~TFFTWRun() override {
+    F::Destroy(Forward);
+    F::Destroy(Inverse);
+    F::Free(X), F::Free(Y), F::Free(Spectrum);
+  }
+  void Run() override {
+    F::Execute(Forward);
+    F::Execute(Inverse);
+    benchmark::DoNotOptimize(Y);
+  }
+  T* X;
+  typename F::Complex* Spectrum;
+  T* Y;
+  typename F::Plan Forward, Inverse;
+};
+
+// The halfcomplex r2r pair.
+template <class T>
+struct TFFTWHalfcomplexRun : TResource {
+  using F = TFFTW<T>;
+  explicit TFFTWHalfcomplexRun(int N) : X(F::Real(N)), Spectrum(F::Real(N)), Y(F::Real(N)) {
+    std::tie(Forward, Inverse) = bench::BestMeasuredPlans<T>(
+        [&] { return std::pair{F::ToHC(N, X, Spectrum), F::FromHC(N, Spectrum, Y)}; },
+        [&](const auto& p) { F::Execute(p.first), F::Execute(p.second); });
+    FillSignal(X, N);
+  }
+  ~TFFTWHalfcomplexRun() override {
+    F::Destroy(Forward);
+    F::Destroy(Inverse);
+    F::Free(X), F::Free(Y), F::Free(Spectrum);
+  }
+  void Run() override {
+    F::Execute(Forward);
+    F::Execute(Inverse);
+    benchmark::DoNotOptimize(Y);
+  }
+  T *X, *Spectrum, *Y;
+  typename F::Plan Forward, Inverse;
+};
+
+// The effect's block steps on FFTW: r2c, product, c2r, rescale.
+template <class T>
+struct TFFTWBlockRun : TResource {
+  using F = TFFTW<T>;
+  static constexpr int N = BlockLength, H = N / 2;
+  TFFTWBlockRun() : X(F::Real(N)), Spectrum(F::Cplx(H + 1)), Y(F::Real(N)), Filter(F::Cplx(H + 1)) {
+    std::tie(Forward, Inverse) = bench::BestMeasuredPlans<T>(
+        [&] { return std::pair{F::R2C(N, X, Spectrum), F::C2R(N, Spectrum, Y)}; },
+        [&](const auto& p) { F::Execute(p.first), F::Execute(p.second); });
+    for (int i = 0; i < N; ++i) X[i] = i < H ? static_cast<T>(1.0 / (1 + i)) : T(0);
+    F::Execute(Forward);
+    for (int k = 0; k <= H; ++k) Filter[k][0] = Spectrum[k][0], Filter[k][1] = Spectrum[k][1];
+    FillSignal(X, N);
+  }
+  ~TFFTWBlockRun() override {
+    F::Destroy(Forward);
+    F::Destroy(Inverse);
+    F::Free(X), F::Free(Y), F::Free(Spectrum), F::Free(Filter);
+  }
+  void Run() override {
+    F::Execute(Forward);
+    for (int k = 0; k <= H; ++k) {
+      const T a = Filter[k][0], b = Filter[k][1], c = Spectrum[k][0], d = Spectrum[k][1];
+      Spectrum[k][0] = a * c - b * d;
+      Spectrum[k][1] = a * d + b * c;
+    }
+    F::Execute(Inverse);
+    const T scale = T(1) / N;
+    for (int i = 0; i < N; ++i) Y[i] *= scale;
+    benchmark::DoNotOptimize(Y);
+  }
+  T* X;
+  typename F::Complex* Spectrum;
+  T* Y;
+  typename F::Complex* Filter;
+  typename F::Plan Forward, Inverse;
+};
 #endif
 
 #if VORNEL_BENCH_KISSFFT
-void BM_KissSingle(benchmark::State& state) {
-  const int N = static_cast<int>(state.range(0));
-  kiss_fftr_cfg fwd = kiss_fftr_alloc(N, 0, nullptr, nullptr);
-  kiss_fftr_cfg inv = kiss_fftr_alloc(N, 1, nullptr, nullptr);
-  std::vector<float> x(N), y(N);
-  std::vector<kiss_fft_cpx> X(N / 2 + 1);
-  FillSignal(x.data(), N);
-  for (auto _ : state) {
-    kiss_fftr(fwd, x.data(), X.data());
-    kiss_fftri(inv, X.data(), y.data());
-    benchmark::DoNotOptimize(y.data());
-    benchmark::ClobberMemory();
+struct TKissRun : TResource {
+  explicit TKissRun(int N) : X(N), Y(N), Spectrum(N / 2 + 1) {
+    Forward = kiss_fftr_alloc(N, 0, nullptr, nullptr);
+    Inverse = kiss_fftr_alloc(N, 1, nullptr, nullptr);
+    FillSignal(X.data(), N);
   }
-  state.SetItemsProcessed(state.iterations() * N);
-  kiss_fftr_free(fwd);
-  kiss_fftr_free(inv);
-}
+  ~TKissRun() override {
+    kiss_fftr_free(Forward);
+    kiss_fftr_free(Inverse);
+  }
+  void Run() override {
+    kiss_fftr(Forward, X.data(), Spectrum.data());
+    kiss_fftri(Inverse, Spectrum.data(), Y.data());
+    benchmark::DoNotOptimize(Y.data());
+  }
+  kiss_fftr_cfg Forward, Inverse;
+  std::vector<float> X, Y;
+  std::vector<kiss_fft_cpx> Spectrum;
+};
 #endif
 
-// Keeps the real time per iteration of every run by name for the ratio
-// table (run with --benchmark_repetitions=N to take the best of N).
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& reports) override {
-    for (const Run& r : reports)
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration) {
-        // The fastest repetition: the machine's other load only ever adds time.
-        const std::string name = r.run_name.str();
-        const auto it = FTimes.find(name);
-        const double t = r.GetAdjustedRealTime();
-        if (it == FTimes.end() || t < it->second) FTimes[name] = t;
-      }
-    ConsoleReporter::ReportRuns(reports);
+// The effect's block steps with one kernel set: forward, the product with a
+// filter spectrum divided by N, inverse.
+template <class T>
+struct TVornelBlockRun : TResource {
+  static constexpr int N = BlockLength, H = N / 2;
+  explicit TVornelBlockRun(TFFTKernelSet Set) : Filter(N), Block(N), Spectrum(N), Out(N) {
+    SelectFFTKernelSet(Set);
+    FFT = std::make_unique<typename TPrecision<T>::TFFT>(N);
+    for (int i = 0; i < H; ++i) Block[i] = static_cast<T>(1.0 / (1 + i));  // some response in the first half
+    FFT->ForwardTransform(Filter.Data(), Block.Data());
+    FFT->RescaleData(Filter.Data());
+    FillSignal(Block.Data(), N);
   }
-  // ns per iteration, or a negative value when the run is missing.
-  double Time(const std::string& name) const {
-    const auto it = FTimes.find(name);
-    return it == FTimes.end() ? -1 : it->second;
+  void Run() override {
+    FFT->ForwardTransform(Spectrum.Data(), Block.Data());
+    MultiplySpectra(Filter.Data(), Spectrum.Data(), H);
+    FFT->InverseTransform(Spectrum.Data(), Out.Data());
+    benchmark::DoNotOptimize(Out.Data());
   }
-
- private:
-  std::map<std::string, double> FTimes;
+  std::unique_ptr<typename TPrecision<T>::TFFT> FFT;
+  TDynArray<T> Filter, Block, Spectrum, Out;
 };
 
-std::string Name(const char* what, const char* precision, const char* set, int N) {
-  std::string s = std::string(what) + "/" + precision;
-  if (set) s += std::string("/") + set;
-  if (N) s += "/" + std::to_string(N);
-  return s;
+// One FFTW reference per kind and length for the whole run: planning them
+// is slow, and the benchmark functions run more than once.
+template <class R, class... A>
+R* Shared(A... args) {
+  static std::map<std::tuple<A...>, std::unique_ptr<R>> made;
+  auto& r = made[std::tuple<A...>(args...)];
+  if (!r) r = std::make_unique<R>(args...);
+  return r.get();
 }
 
-// Per length, every set and the references side by side, so that the
-// machine's changing load falls alike on the times a ratio compares.
+// A contender by name: a kernel set, or one of the references.
 template <class T>
-void Register(const std::vector<TFFTKernelSet>& sets, benchmark::internal::Function* fftw,
-              benchmark::internal::Function* kiss) {
-  const char* p = TPrecision<T>::Name;
-  for (int N = MinLength; N <= MaxLength; N *= 2) {
-    for (TFFTKernelSet set : sets)
-      benchmark::RegisterBenchmark(Name("Vornel", p, SetName(set), 0).c_str(), BM_Vornel<T>, set)->Arg(N);
-    if (fftw) benchmark::RegisterBenchmark(Name("FFTW", p, nullptr, 0).c_str(), fftw)->Arg(N);
-    if (kiss) benchmark::RegisterBenchmark(Name("Kiss", p, nullptr, 0).c_str(), kiss)->Arg(N);
-  }
-  for (TFFTKernelSet set : sets)
-    benchmark::RegisterBenchmark(Name("Block", p, SetName(set), 0).c_str(), BM_Block<T>, set);
+std::unique_ptr<TResource> MakeRun(const std::string& name, int N, TResource** shared) {
+  *shared = nullptr;
+  for (TFFTKernelSet set : {fksFaithful, fksSSE2, fksAVX2})
+    if (name == SetName(set)) return std::make_unique<TVornelRun<T>>(N, set);
+#if VORNEL_BENCH_FFTW
+  if (name == "FFTW") *shared = Shared<TFFTWRun<T>>(N);
+  if (name == "FFTW-HC") *shared = Shared<TFFTWHalfcomplexRun<T>>(N);
+#endif
+#if VORNEL_BENCH_KISSFFT
+  if constexpr (sizeof(T) == sizeof(float))
+    if (name == "Kiss") return std::make_unique<TKissRun>(N);
+#endif
+  return nullptr;
 }
 
-void PrintRatio(double num, double den) {
-  if (num > 0 && den > 0)
-    std::printf(" %9.3f", num / den);
-  else
-    std::printf(" %9s", "-");
+template <class R>
+bench::TContender Contender(const std::string& name, R* r) {
+  return {name, [r] { r->Run(); }};
 }
 
+// Forward + inverse of Num against Den, interleaved; the ratio Num/Den.
 template <class T>
-void PrintTable(const TRatioReporter& rep, TFFTKernelSet best) {
+void Transforms(benchmark::State& state, std::string num, std::string den) {
+  const int N = static_cast<int>(state.range(0));
+  TResource *sharedNum, *sharedDen;
+  std::unique_ptr<TResource> ownNum = MakeRun<T>(num, N, &sharedNum);
+  std::unique_ptr<TResource> ownDen = MakeRun<T>(den, N, &sharedDen);
+  SelectFFTKernelSet(BestFFTKernelSet());
+  TResource* a = ownNum ? ownNum.get() : sharedNum;
+  TResource* b = ownDen ? ownDen.get() : sharedDen;
+  bench::RunInterleaved(state, {{num, [a] { a->Run(); }}, {den, [b] { b->Run(); }}}, {{0, 1}});
+}
+
+// The effect's block steps of one kernel set against FFTW's.
+template <class T>
+void Block(benchmark::State& state, TFFTKernelSet set) {
+  TVornelBlockRun<T> vornel(set);
+  SelectFFTKernelSet(BestFFTKernelSet());
+  std::vector<bench::TContender> contenders = {Contender(SetName(set), &vornel)};
+#if VORNEL_BENCH_FFTW
+  contenders.push_back(Contender("FFTW", Shared<TFFTWBlockRun<T>>()));
+#endif
+  // ns per output sample: a block hands out N/2 samples.
+  bench::RunInterleaved(state, contenders, contenders.size() > 1 ? std::vector<bench::TRatio>{{0, 1}} : std::vector<bench::TRatio>{},
+                        BlockLength / 2);
+}
+
+// The comparisons this build and processor can run, by precision and length.
+template <class T>
+void Register() {
   const char* p = TPrecision<T>::Name;
-  std::printf("\n%s precision, best set %s: forward + inverse time ratios\n", p, SetName(best));
-  std::printf("%7s %12s %9s %9s %9s\n", "N", "best ns", "/FFTW", "/Kiss", "/faithful");
-  for (int N = MinLength; N <= MaxLength; N *= 2) {
-    const double t = rep.Time(Name("Vornel", p, SetName(best), N));
-    std::printf("%7d %12.1f", N, t);
-    PrintRatio(t, rep.Time(Name("FFTW", p, nullptr, N)));
-    PrintRatio(t, rep.Time(Name("Kiss", p, nullptr, N)));
-    PrintRatio(t, rep.Time(Name("Vornel", p, "faithful", N)));
-    std::printf("\n");
-  }
-  for (TFFTKernelSet set : {fksFaithful, fksSSE2, fksAVX2}) {
-    const double t = rep.Time(Name("Block", p, SetName(set), 0));
-    if (t > 0)
-      std::printf("block %s %s: %.3f ns per sample per channel\n", p, SetName(set), t / (BlockLength / 2));
-  }
+  std::vector<std::string> sets;
+  for (TFFTKernelSet set : {fksAVX2, fksSSE2, fksFaithful})
+    if (FFTKernelSetAvailable(set)) sets.push_back(SetName(set));
+  const std::string best = sets.front();
+  std::vector<std::pair<std::string, std::string>> pairs;
+#if VORNEL_BENCH_FFTW
+  for (const std::string& set : sets) pairs.push_back({set, "FFTW"});
+  pairs.push_back({"FFTW-HC", best});
+#endif
+#if VORNEL_BENCH_KISSFFT
+  if constexpr (sizeof(T) == sizeof(float)) pairs.push_back({"Kiss", best});
+#endif
+  pairs.push_back({best, "faithful"});
+  for (const auto& [num, den] : pairs)
+    for (int N = MinLength; N <= MaxLength; N *= 2)
+      benchmark::RegisterBenchmark((std::string("Transforms/") + p + "/" + num + ":" + den).c_str(), Transforms<T>,
+                                   num, den)
+          ->Arg(N);
+  for (TFFTKernelSet set : {fksAVX2, fksSSE2, fksFaithful})
+    if (FFTKernelSetAvailable(set))
+      benchmark::RegisterBenchmark((std::string("Block/") + p + "/" + SetName(set)).c_str(), Block<T>, set);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const TFFTKernelSet best = BestFFTKernelSet();
-  std::vector<TFFTKernelSet> sets;
-  for (TFFTKernelSet set : {fksFaithful, fksSSE2, fksAVX2})
-    if (FFTKernelSetAvailable(set)) sets.push_back(set);
-  benchmark::internal::Function* fftwSingle = nullptr;
-  benchmark::internal::Function* fftwDouble = nullptr;
-  benchmark::internal::Function* kissSingle = nullptr;
-#if VORNEL_BENCH_FFTW
-  fftwSingle = BM_FFTWSingle;
-  fftwDouble = BM_FFTWDouble;
-#else
-  std::printf("FFTW not found at configuration: no FFTW rows\n");
+#if !VORNEL_BENCH_FFTW
+  std::printf("FFTW not found at configuration: no FFTW contenders\n");
 #endif
-#if VORNEL_BENCH_KISSFFT
-  kissSingle = BM_KissSingle;
-#else
-  std::printf("KissFFT not found at configuration: no KissFFT rows\n");
+#if !VORNEL_BENCH_KISSFFT
+  std::printf("KissFFT not found at configuration: no KissFFT contender\n");
 #endif
-  Register<float>(sets, fftwSingle, kissSingle);
-  Register<double>(sets, fftwDouble, nullptr);
+  Register<float>();
+  Register<double>();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TRatioReporter reporter;
+  vornel::bench::TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintTable<float>(reporter, best);
-  PrintTable<double>(reporter, best);
-  SelectFFTKernelSet(best);
   benchmark::Shutdown();
   return 0;
 }
