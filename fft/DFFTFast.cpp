@@ -180,8 +180,11 @@ TFastPlan<T> BuildFastPlan(int N, TFFTKernelSet Set) {
   size += 2 * (W - 1) * K;
   int radices[16];
   size = AddStages(L.ForwardStages, L.ForwardCount, radices, PassRadices(k, radices), K, size);
-  // The inverse merges in a first pass of radix 4 (2 for two elements).
-  const int merge = k >= 2 ? 4 : 2;
+  // The inverse merges in a first pass of radix 4 (2 for two elements), or 8
+  // where that saves a pass and the elements are few enough for the longer
+  // strides of eights to stay cheap.
+  int merge = k >= 2 ? 4 : 2;
+  if (k >= 3 && K <= 512 && PassRadices(k - 3, radices) < PassRadices(k - 2, radices)) merge = 8;
   size = AddStages(L.InverseStages, L.InverseCount, &merge, 1, K, size);
   size = AddStages(L.InverseStages, L.InverseCount, radices, PassRadices(k - BitCountOfLength(merge), radices), K,
                    size);

@@ -286,22 +286,28 @@ struct TFastKernels {
   }
 
   // The first K-point pass of the inverse (n = K, s = 1) on the merged
-  // elements of F.
+  // elements of F. Radix 8, which reads its inputs twice, merges them into a
+  // small buffer first.
   template <int Radix>
   static void MergePass(const T* F, T* y, const T* tw, int M, const T* mt) {
     const int K = M / W, m = K / Radix;
     alignas(64) T first[E];
     for (int l = 0; l < W; ++l) MergeAt(F, M, l, mt, first[l], first[W + l]);
-    const auto ld = [&](int p, int k) { return p + k == 0 ? LoadE(first) : MergeElement(F, M, p + k * m, mt); };
-    Butterfly<Radix>([&](int k) { return ld(0, k); }, [&](int j, C v) { StoreE(y + E * j, v); });
-    tw += 2 * (Radix - 1);
-    for (int p = 1; p < m; ++p, tw += 2 * (Radix - 1)) {
+    alignas(64) T staged[Radix == 8 ? Radix * E : 1];
+    for (int p = 0; p < m; ++p, tw += 2 * (Radix - 1)) {
       T* b = y + E * Radix * p;
-      Butterfly<Radix>([&](int k) { return MergeElement(F, M, p + k * m, mt); },
-                       [&](int j, C v) {
-                         if (j > 0) v = Mul(v, V::Set1(tw[2 * j - 2]), V::Set1(tw[2 * j - 1]));
-                         StoreE(b + E * j, v);
-                       });
+      const auto merged = [&](int k) { return p + k == 0 ? LoadE(first) : MergeElement(F, M, p + k * m, mt); };
+      const auto out = [&](int j, C v) {
+        if (p > 0 && j > 0) v = Mul(v, V::Set1(tw[2 * j - 2]), V::Set1(tw[2 * j - 1]));
+        StoreE(b + E * j, v);
+      };
+      if constexpr (Radix == 8) {
+        VORNEL_FFT_UNROLL
+        for (int k = 0; k < Radix; ++k) StoreE(staged + E * k, merged(k));
+        Butterfly<Radix>([&](int k) { return LoadE(staged + E * k); }, out);
+      } else {
+        Butterfly<Radix>(merged, out);
+      }
     }
   }
 
@@ -349,10 +355,11 @@ struct TFastKernels {
     // pass then writes t.
     T* out = (P % 2 == 1) ? S : t;
     const TFastStage& first = L.InverseStages[0];
-    if (first.Radix == 2)
-      MergePass<2>(F, out, L.Table + first.Tw, M, L.Table + L.MergeTw);
-    else
-      MergePass<4>(F, out, L.Table + first.Tw, M, L.Table + L.MergeTw);
+    switch (first.Radix) {
+      case 2: MergePass<2>(F, out, L.Table + first.Tw, M, L.Table + L.MergeTw); break;
+      case 4: MergePass<4>(F, out, L.Table + first.Tw, M, L.Table + L.MergeTw); break;
+      default: MergePass<8>(F, out, L.Table + first.Tw, M, L.Table + L.MergeTw); break;
+    }
     for (int i = 1; i < P; ++i) {
       T* in = out;
       out = (in == S) ? t : S;
