@@ -4,8 +4,9 @@
 // (FFTW_MEASURE) that takes the same steps: the same block buffering, then per
 // channel a forward transform, the spectral product, the inverse transform
 // and a rescale pass. Counters: ns per sample and channel of each, and their
-// ratio (goal for single precision: Vornel/FFTW at most 0.4). A filter design,
-// which a filter-change block adds once, is timed on its own.
+// ratio (goal for single precision: Vornel/FFTW at most 0.4). The open
+// sequence and a filter design, which a filter-change block adds once, are
+// timed on their own.
 //
 // Without FFTW at configuration the comparison rows are skipped.
 #include <benchmark/benchmark.h>
@@ -227,6 +228,16 @@ void BlockPath(benchmark::State& state) {
 }
 BENCHMARK_TEMPLATE(BlockPath, float)->Name("BlockPath/single")->Arg(4096)->Arg(576);
 BENCHMARK_TEMPLATE(BlockPath, double)->Name("BlockPath/double")->Arg(4096)->Arg(576);
+
+// What a host waits for at the open sequence: the four FFT objects with their
+// tables, both designs, and the release at the close.
+void OpenAndClose(benchmark::State& state) {
+  for (auto _ : state) {
+    THostedEffect effect;
+    benchmark::DoNotOptimize(effect.Module->FilterSpectrum[0]);
+  }
+}
+BENCHMARK(OpenAndClose)->Unit(benchmark::kMicrosecond);
 
 void DesignFilter(benchmark::State& state) {
   THostedEffect effect;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "fft/DFFTR.h"
 
@@ -93,21 +94,49 @@ namespace {
 // Longest length the fast kernels take: their tables stay far inside int.
 constexpr int MaxFastLength = 1 << 24;
 
-// cos and sin of 2 pi j / n, reduced to the first quadrant so that the
-// quarter points come out exact. n is a multiple of 4.
-void UnitRoot(long long j, long long n, long double& c, long double& s) {
-  j %= n;
-  const long long quarter = n / 4;
-  const long long q = j / quarter, r = j % quarter;
-  const long double a = 2.0L * std::acos(-1.0L) * static_cast<long double>(r) / static_cast<long double>(n);
-  const long double c0 = std::cos(a), s0 = std::sin(a);
-  switch (q) {
-    case 0: c = c0; s = s0; break;
-    case 1: c = -s0; s = c0; break;
-    case 2: c = -c0; s = -s0; break;
-    default: c = s0; s = -c0; break;
+// cos and sin of 2 pi j / n for the divisors n of one length N, reduced to
+// the first quadrant so that the quarter points come out exact. The quarter
+// wave of N comes from one table that N/4 evaluations in long double fill,
+// so that a plan costs few trigonometric calls; past TabledQuarter points
+// each root is evaluated on its own instead.
+class TUnitRoots {
+ public:
+  static constexpr long long TabledQuarter = 1 << 14;
+
+  explicit TUnitRoots(long long N) : FN(N), FPi(std::acos(-1.0L)) {
+    const long long quarter = N / 4;
+    if (quarter <= TabledQuarter) {
+      FCos.resize(static_cast<std::size_t>(quarter) + 1);
+      for (long long i = 0; i <= quarter; ++i) FCos[i] = Cos(i);
+    }
   }
-}
+
+  // n divides N and is at least 2.
+  void operator()(long long j, long long n, long double& c, long double& s) const {
+    const long long quarter = FN / 4;
+    j = (j % n) * (FN / n);
+    const long long q = j / quarter, r = j % quarter;
+    const long double c0 = FCos.empty() ? Cos(r) : FCos[r];
+    const long double s0 = FCos.empty() ? Cos(quarter - r) : FCos[quarter - r];
+    switch (q) {
+      case 0: c = c0; s = s0; break;
+      case 1: c = -s0; s = c0; break;
+      case 2: c = -c0; s = -s0; break;
+      default: c = s0; s = -c0; break;
+    }
+  }
+
+ private:
+  // cos(2 pi i / N) for i = 0 .. N/4, the end exact
+  long double Cos(long long i) const {
+    if (4 * i == FN) return 0.0L;
+    return std::cos(2.0L * FPi * static_cast<long double>(i) / static_cast<long double>(FN));
+  }
+
+  long long FN;
+  long double FPi;
+  std::vector<long double> FCos;
+};
 
 // Vector width of the set in values of T.
 template <class T>
@@ -195,10 +224,11 @@ TFastPlan<T> BuildFastPlan(int N, TFFTKernelSet Set) {
 
   plan.Storage.SetLength(size);
   T* table = plan.Storage.Data();
-  // w^e with w = e^(-2 pi i / n), as (re, im)
-  auto root = [](long long e, long long n, T& re, T& im) {
+  // w^e with w = e^(-2 pi i / n), as (re, im); every n divides N.
+  const TUnitRoots unitRoot(N);
+  auto root = [&](long long e, long long n, T& re, T& im) {
     long double c, s;
-    UnitRoot(4 * e, 4 * n, c, s);
+    unitRoot(e, n, c, s);
     re = static_cast<T>(c);
     im = static_cast<T>(-s);
   };
@@ -221,13 +251,13 @@ TFastPlan<T> BuildFastPlan(int N, TFFTKernelSet Set) {
   T* hs = hc + M / 2 + 1;
   for (int i = 0; i <= M / 2; ++i) {
     long double c, s;
-    UnitRoot(i, N, c, s);
+    unitRoot(i, N, c, s);
     hc[i] = static_cast<T>(0.5L * c);
     hs[i] = static_cast<T>(0.5L * s);
   }
   for (int i = 0; i < M; ++i) {
     long double c, s;
-    UnitRoot(i, N, c, s);
+    unitRoot(i, N, c, s);
     T* mt = table + L.MergeTw + 2 * W * (i / W) + i % W;
     mt[0] = static_cast<T>(c);
     mt[W] = static_cast<T>(s);
