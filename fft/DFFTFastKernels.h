@@ -29,10 +29,10 @@
 // back.
 //
 // V provides: T, R, W, Sigma, Load, Store (both unaligned), Set1, Add, Sub,
-// Mul, MulAdd (a*b+c), MulSub (a*b-c), NegMulAdd (c-a*b), NegMulSub
-// (-(a*b)-c), Reverse, RotateReverse (lane l from lane (W-l) mod W),
-// BlendLane0 (lane 0 from the second argument), Deinterleave, Interleave
-// and Transpose (a W x W block in place).
+// Mul, MulAdd (a*b+c), MulSub (a*b-c), NegMulAdd (c-a*b), Reverse,
+// RotateReverse (lane l from lane (W-l) mod W), BlendLane0 (lane 0 from the
+// second argument), Deinterleave, Interleave and Transpose (a W x W block in
+// place).
 #pragma once
 
 #include <cstddef>

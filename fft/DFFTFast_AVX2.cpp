@@ -22,7 +22,6 @@ struct TVecF8 {
   static VORNEL_FFT_INLINE R MulAdd(R a, R b, R c) { return _mm256_fmadd_ps(a, b, c); }
   static VORNEL_FFT_INLINE R MulSub(R a, R b, R c) { return _mm256_fmsub_ps(a, b, c); }
   static VORNEL_FFT_INLINE R NegMulAdd(R a, R b, R c) { return _mm256_fnmadd_ps(a, b, c); }
-  static VORNEL_FFT_INLINE R NegMulSub(R a, R b, R c) { return _mm256_fnmsub_ps(a, b, c); }
   static VORNEL_FFT_INLINE R Reverse(R v) {
     return _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0));
   }
@@ -37,6 +36,8 @@ struct TVecF8 {
     re = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
     im = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
   }
+  // The inverse of Deinterleave: a and b, lanes in the order Sigma, out as
+  // a0 b0 a1 b1 ...
   static VORNEL_FFT_INLINE void Interleave(float* p, R a, R b) {
     _mm256_storeu_ps(p, _mm256_unpacklo_ps(a, b));
     _mm256_storeu_ps(p + 8, _mm256_unpackhi_ps(a, b));
@@ -76,7 +77,6 @@ struct TVecD4 {
   static VORNEL_FFT_INLINE R MulAdd(R a, R b, R c) { return _mm256_fmadd_pd(a, b, c); }
   static VORNEL_FFT_INLINE R MulSub(R a, R b, R c) { return _mm256_fmsub_pd(a, b, c); }
   static VORNEL_FFT_INLINE R NegMulAdd(R a, R b, R c) { return _mm256_fnmadd_pd(a, b, c); }
-  static VORNEL_FFT_INLINE R NegMulSub(R a, R b, R c) { return _mm256_fnmsub_pd(a, b, c); }
   static VORNEL_FFT_INLINE R Reverse(R v) { return _mm256_permute4x64_pd(v, _MM_SHUFFLE(0, 1, 2, 3)); }
   static VORNEL_FFT_INLINE R RotateReverse(R v) { return _mm256_permute4x64_pd(v, _MM_SHUFFLE(1, 2, 3, 0)); }
   static VORNEL_FFT_INLINE R BlendLane0(R a, R b) { return _mm256_blend_pd(a, b, 0x1); }
@@ -87,6 +87,8 @@ struct TVecD4 {
     re = _mm256_unpacklo_pd(a, b);
     im = _mm256_unpackhi_pd(a, b);
   }
+  // The inverse of Deinterleave: a and b, lanes in the order Sigma, out as
+  // a0 b0 a1 b1 ...
   static VORNEL_FFT_INLINE void Interleave(double* p, R a, R b) {
     _mm256_storeu_pd(p, _mm256_unpacklo_pd(a, b));
     _mm256_storeu_pd(p + 4, _mm256_unpackhi_pd(a, b));

@@ -20,7 +20,6 @@ struct TVecF4 {
   static VORNEL_FFT_INLINE R MulAdd(R a, R b, R c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }
   static VORNEL_FFT_INLINE R MulSub(R a, R b, R c) { return _mm_sub_ps(_mm_mul_ps(a, b), c); }
   static VORNEL_FFT_INLINE R NegMulAdd(R a, R b, R c) { return _mm_sub_ps(c, _mm_mul_ps(a, b)); }
-  static VORNEL_FFT_INLINE R NegMulSub(R a, R b, R c) { return _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(a, b), c)); }
   static VORNEL_FFT_INLINE R Reverse(R v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
   static VORNEL_FFT_INLINE R RotateReverse(R v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 2, 3, 0)); }
   static VORNEL_FFT_INLINE R BlendLane0(R a, R b) { return _mm_move_ss(a, b); }
@@ -30,6 +29,8 @@ struct TVecF4 {
     re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
     im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
   }
+  // The inverse of Deinterleave: a and b, lanes in the order Sigma, out as
+  // a0 b0 a1 b1 ...
   static VORNEL_FFT_INLINE void Interleave(float* p, R a, R b) {
     _mm_storeu_ps(p, _mm_unpacklo_ps(a, b));
     _mm_storeu_ps(p + 4, _mm_unpackhi_ps(a, b));
@@ -57,7 +58,6 @@ struct TVecD2 {
   static VORNEL_FFT_INLINE R MulAdd(R a, R b, R c) { return _mm_add_pd(_mm_mul_pd(a, b), c); }
   static VORNEL_FFT_INLINE R MulSub(R a, R b, R c) { return _mm_sub_pd(_mm_mul_pd(a, b), c); }
   static VORNEL_FFT_INLINE R NegMulAdd(R a, R b, R c) { return _mm_sub_pd(c, _mm_mul_pd(a, b)); }
-  static VORNEL_FFT_INLINE R NegMulSub(R a, R b, R c) { return _mm_sub_pd(_mm_setzero_pd(), _mm_add_pd(_mm_mul_pd(a, b), c)); }
   static VORNEL_FFT_INLINE R Reverse(R v) { return _mm_shuffle_pd(v, v, 1); }
   static VORNEL_FFT_INLINE R RotateReverse(R v) { return v; }
   static VORNEL_FFT_INLINE R BlendLane0(R a, R b) { return _mm_move_sd(a, b); }
@@ -67,6 +67,8 @@ struct TVecD2 {
     re = _mm_unpacklo_pd(a, b);
     im = _mm_unpackhi_pd(a, b);
   }
+  // The inverse of Deinterleave: a and b, lanes in the order Sigma, out as
+  // a0 b0 a1 b1 ...
   static VORNEL_FFT_INLINE void Interleave(double* p, R a, R b) {
     _mm_storeu_pd(p, _mm_unpacklo_pd(a, b));
     _mm_storeu_pd(p + 2, _mm_unpackhi_pd(a, b));
