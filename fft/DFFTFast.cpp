@@ -144,14 +144,11 @@ int LanesOf(TFFTKernelSet Set) {
   return static_cast<int>((Set == fksAVX2 ? 32 : 16) / sizeof(T));
 }
 
-// The lane order the set's de-interleave leaves (see V::Sigma).
+// The lane order the set's de-interleave leaves.
 template <class T>
 const int* LaneOrder(TFFTKernelSet Set) {
-  static constexpr int Natural[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-  static constexpr int AVX2Single[8] = {0, 1, 4, 5, 2, 3, 6, 7};
-  static constexpr int AVX2Double[4] = {0, 2, 1, 3};
-  if (Set != fksAVX2) return Natural;
-  return sizeof(T) == sizeof(float) ? AVX2Single : AVX2Double;
+  if (Set != fksAVX2) return LaneOrderNatural;
+  return sizeof(T) == sizeof(float) ? LaneOrderAVX2Single : LaneOrderAVX2Double;
 }
 
 // The radices of the element passes over 2^k elements: eights, then a four

@@ -38,6 +38,13 @@ struct TFastLayout {
   TFastStage InverseStages[12] = {};
 };
 
+// The lane orders the de-interleaving shuffles of each set leave (see
+// V::Sigma in DFFTFastKernels.h): lane l holds z[Sigma[l]]. The plans'
+// per-lane twiddles follow them.
+inline constexpr int LaneOrderNatural[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+inline constexpr int LaneOrderAVX2Single[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+inline constexpr int LaneOrderAVX2Double[4] = {0, 2, 1, 3};
+
 // The kernels of each instruction set. F, t and S hold N values; S is the
 // object's scratch buffer. Neither reads anything but its input array, the
 // table and S, nor writes anything but its output array and S.

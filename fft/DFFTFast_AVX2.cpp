@@ -30,7 +30,7 @@ struct TVecF8 {
   }
   static VORNEL_FFT_INLINE R BlendLane0(R a, R b) { return _mm256_blend_ps(a, b, 0x01); }
   // Sixteen values in, real and imaginary parts of z 0 1 4 5 2 3 6 7 out.
-  static constexpr int Sigma[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+  static constexpr const int* Sigma = LaneOrderAVX2Single;
   static VORNEL_FFT_INLINE void Deinterleave(const float* p, R& re, R& im) {
     const R a = _mm256_loadu_ps(p), b = _mm256_loadu_ps(p + 8);
     re = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
@@ -81,7 +81,7 @@ struct TVecD4 {
   static VORNEL_FFT_INLINE R RotateReverse(R v) { return _mm256_permute4x64_pd(v, _MM_SHUFFLE(1, 2, 3, 0)); }
   static VORNEL_FFT_INLINE R BlendLane0(R a, R b) { return _mm256_blend_pd(a, b, 0x1); }
   // Eight values in, real and imaginary parts of z 0 2 1 3 out.
-  static constexpr int Sigma[4] = {0, 2, 1, 3};
+  static constexpr const int* Sigma = LaneOrderAVX2Double;
   static VORNEL_FFT_INLINE void Deinterleave(const double* p, R& re, R& im) {
     const R a = _mm256_loadu_pd(p), b = _mm256_loadu_pd(p + 4);
     re = _mm256_unpacklo_pd(a, b);

@@ -23,7 +23,7 @@ struct TVecF4 {
   static VORNEL_FFT_INLINE R Reverse(R v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)); }
   static VORNEL_FFT_INLINE R RotateReverse(R v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 2, 3, 0)); }
   static VORNEL_FFT_INLINE R BlendLane0(R a, R b) { return _mm_move_ss(a, b); }
-  static constexpr int Sigma[4] = {0, 1, 2, 3};
+  static constexpr const int* Sigma = LaneOrderNatural;
   static VORNEL_FFT_INLINE void Deinterleave(const float* p, R& re, R& im) {
     const R a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4);
     re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
@@ -61,7 +61,7 @@ struct TVecD2 {
   static VORNEL_FFT_INLINE R Reverse(R v) { return _mm_shuffle_pd(v, v, 1); }
   static VORNEL_FFT_INLINE R RotateReverse(R v) { return v; }
   static VORNEL_FFT_INLINE R BlendLane0(R a, R b) { return _mm_move_sd(a, b); }
-  static constexpr int Sigma[2] = {0, 1};
+  static constexpr const int* Sigma = LaneOrderNatural;
   static VORNEL_FFT_INLINE void Deinterleave(const double* p, R& re, R& im) {
     const R a = _mm_loadu_pd(p), b = _mm_loadu_pd(p + 2);
     re = _mm_unpacklo_pd(a, b);
