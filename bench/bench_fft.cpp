@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -92,18 +93,25 @@ struct TVornelRun : TResource {
 #if VORNEL_BENCH_FFTW
 using bench::TFFTW;
 
-// r2c + c2r
-template <class T>
-struct TFFTWRun : TResource {
+// A forward and an inverse FFTW transform through a spectrum of S values:
+// r2c + c2r (Halfcomplex false) or the halfcomplex r2r pair.
+template <class T, bool Halfcomplex>
+struct TFFTWPairRun : TResource {
   using F = TFFTW<T>;
+  using TSpectrum = std::conditional_t<Halfcomplex, T, typename F::Complex>;
   // Allocated as a user would: input, spectrum, output.
-  explicit TFFTWRun(int N) : X(F::Real(N)), Spectrum(F::Cplx(N / 2 + 1)), Y(F::Real(N)) {
+  explicit TFFTWPairRun(int N) : X(F::Real(N)), Spectrum(AllocSpectrum(N)), Y(F::Real(N)) {
     std::tie(Forward, Inverse) = bench::BestMeasuredPlans<T>(
-        [&] { return std::pair{F::R2C(N, X, Spectrum), F::C2R(N, Spectrum, Y)}; },
+        [&] {
+          if constexpr (Halfcomplex)
+            return std::pair{F::ToHC(N, X, Spectrum), F::FromHC(N, Spectrum, Y)};
+          else
+            return std::pair{F::R2C(N, X, Spectrum), F::C2R(N, Spectrum, Y)};
+        },
         [&](const auto& p) { F::Execute(p.first), F::Execute(p.second); });
     FillSignal(X, N);  // planning wrote the arrays
   }
-  ~TFFTWRun() override {
+  ~TFFTWPairRun() override {
     F::Destroy(Forward);
     F::Destroy(Inverse);
     F::Free(X), F::Free(Y), F::Free(Spectrum);
@@ -113,35 +121,21 @@ struct TFFTWRun : TResource {
     F::Execute(Inverse);
     benchmark::DoNotOptimize(Y);
   }
+  static TSpectrum* AllocSpectrum(int N) {
+    if constexpr (Halfcomplex)
+      return F::Real(N);
+    else
+      return F::Cplx(N / 2 + 1);
+  }
   T* X;
-  typename F::Complex* Spectrum;
+  TSpectrum* Spectrum;
   T* Y;
   typename F::Plan Forward, Inverse;
 };
-
-// The halfcomplex r2r pair.
 template <class T>
-struct TFFTWHalfcomplexRun : TResource {
-  using F = TFFTW<T>;
-  explicit TFFTWHalfcomplexRun(int N) : X(F::Real(N)), Spectrum(F::Real(N)), Y(F::Real(N)) {
-    std::tie(Forward, Inverse) = bench::BestMeasuredPlans<T>(
-        [&] { return std::pair{F::ToHC(N, X, Spectrum), F::FromHC(N, Spectrum, Y)}; },
-        [&](const auto& p) { F::Execute(p.first), F::Execute(p.second); });
-    FillSignal(X, N);
-  }
-  ~TFFTWHalfcomplexRun() override {
-    F::Destroy(Forward);
-    F::Destroy(Inverse);
-    F::Free(X), F::Free(Y), F::Free(Spectrum);
-  }
-  void Run() override {
-    F::Execute(Forward);
-    F::Execute(Inverse);
-    benchmark::DoNotOptimize(Y);
-  }
-  T *X, *Spectrum, *Y;
-  typename F::Plan Forward, Inverse;
-};
+using TFFTWRun = TFFTWPairRun<T, false>;
+template <class T>
+using TFFTWHalfcomplexRun = TFFTWPairRun<T, true>;
 
 // The effect's block steps on FFTW: r2c, product, c2r, rescale.
 template <class T>
@@ -324,10 +318,5 @@ int main(int argc, char** argv) {
 #endif
   Register<float>();
   Register<double>();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  vornel::bench::TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return vornel::bench::RunBenchmarks(argc, argv);
 }
