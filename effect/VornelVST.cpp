@@ -127,9 +127,13 @@ void TVornelModule::VST2ModuleInitialize(TObject* Sender) {
   }
 }
 
-// The skinned editor is not part of this build: no form is answered and the
-// host gets no editor window.
-void TVornelModule::VST_EditOpen(TObject*, TForm*& GUI) { GUI = nullptr; }
+// [main-thread] The editor, made hidden from its settings and without an
+// owner; the framework docks it into the host's window and frees it.
+void TVornelModule::VST_EditOpen(TObject*, TForm*& GUI) {
+  TVornelGUI* editor = TCustomForm::Create<TVornelGUI>(nullptr);
+  editor->SetEffectModule(this);
+  GUI = editor;
+}
 
 // ---------------------------------------------------------------- parameters and sample rate
 
@@ -140,9 +144,11 @@ double TVornelModule::LowBinOf(float hz) const noexcept {
 
 double TVornelModule::HighBinOf(float hz) const noexcept { return hz * BinsPerHz.load(); }
 
+// [any-thread] Restarts the open editor's slider update and label fade: at
+// once on the editor's own thread, through its window's wake from any other.
 void TVornelModule::VST2ModuleParameterChange(TObject*, std::int32_t, float&) {
   ParametersChanged.store(true);
-  // The editor's slider update and label fade start here once the editor exists.
+  EditorLink.Notify();
 }
 
 void TVornelModule::VornelModuleParameterProperties0ParameterChange(TObject*, std::int32_t, float&) {

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "effect/VornelEditor.h"
 #include "fft/DFFTRD.h"
 #include "fft/DFFTRS.h"
 #include "framework/DDSPBase.h"
@@ -111,6 +112,8 @@ class TVornelModule : public TVSTModule {
   // A parameter was set since the last design: set [any-thread], cleared by
   // every design.
   std::atomic<bool> ParametersChanged{false};
+  // The open editor, as parameter changes on any thread reach it.
+  TVornelEditorLink EditorLink;
 
  private:
   // The fade of a filter-change block starts at this sample, whatever the overlap.

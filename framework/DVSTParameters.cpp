@@ -3,6 +3,7 @@
 #include "framework/DVSTParameters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -162,6 +163,14 @@ void WriteHostText(char* Text, const std::string& text, std::size_t limit) {
   Text[n] = '\0';
 }
 
+// A stored value is written by the thread of a parameter request and read
+// by any other (an editor's window thread, while the host automates from its
+// own): each is moved whole, as one atomic access.
+void StoreValue(float& stored, float value) noexcept {
+  std::atomic_ref<float>(stored).store(value, std::memory_order_relaxed);
+}
+float LoadValue(float& stored) noexcept { return std::atomic_ref<float>(stored).load(std::memory_order_relaxed); }
+
 bool IsParameter(const TCustomVSTModule& module, std::int32_t Index) {
   return Index >= 0 && Index < module.numParams() && module.ParameterProperties &&
          Index < module.ParameterProperties->Count();
@@ -192,7 +201,7 @@ void TCustomVSTModule::SetParameter(std::int32_t Index, float Value) {
     // writes is seen by the second and stays stored. The element is looked
     // up again for the second, in case the first resized the array.
     TSingleArray& values = ValuesFor(*this, Index);
-    values[Index] = Value;
+    StoreValue(values[Index], Value);
     if (item->OnParameterChange.Assigned()) item->OnParameterChange(this, Index, values[Index]);
     if (OnParameterChange.Assigned()) {
       if (Index >= values.Length()) throw Exception("Index out of bounds");
@@ -205,7 +214,7 @@ void TCustomVSTModule::SetParameter(std::int32_t Index, float Value) {
 float TCustomVSTModule::GetParameter(std::int32_t Index) {
   if (GetFlags().Contains(effFlagsProgramChunks))
     return OnGetChunkParameter.Assigned() ? OnGetChunkParameter(this, Index) : 0.0f;
-  return ValuesFor(*this, Index)[Index];
+  return LoadValue(ValuesFor(*this, Index)[Index]);
 }
 
 void TCustomVSTModule::SetParameterAutomated(std::int32_t Index, float Value) {

@@ -1,5 +1,6 @@
 #include "platform/SysUtils.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -47,47 +48,58 @@ std::string_view Trim(std::string_view text) {
 
 std::string FloatToStr(long double value) { return FloatToStr(value, DecimalSeparator()); }
 
-std::string FloatToStr(long double value, char separator) {
+std::string FloatToStr(long double value, char separator) { return FloatToStrF(value, ffGeneral, 15, 0, separator); }
+
+std::string FloatToStrF(long double value, TFloatFormat format, int precision, int digits) {
+  return FloatToStrF(value, format, precision, digits, DecimalSeparator());
+}
+
+std::string FloatToStrF(long double value, TFloatFormat, int precision, int digits, char separator) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return "0";
+  precision = std::clamp(precision, 1, 18);
+  digits = std::clamp(digits, 0, 4);
 
-  // 15 significant digits, rounded once by the C library: d.dddddddddddddde[+-]x
+  // Precision significant digits, rounded once by the C library: d.ddde[+-]x
   char buf[64];
-  SFormat(buf, sizeof buf, "%.14Le", value);
+  SFormat(buf, sizeof buf, "%.*Le", precision - 1, value);
   std::string_view text(buf);
   const bool negative = text.front() == '-';
   if (negative) text.remove_prefix(1);
-  std::string digits;
+  std::string mantissa;
   std::size_t i = 0;
   for (; i < text.size() && text[i] != 'e'; ++i)
-    if (text[i] != '.') digits += text[i];
+    if (text[i] != '.') mantissa += text[i];
   const int exponent = std::atoi(std::string(text.substr(i + 1)).c_str());
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
 
   std::string out = negative ? "-" : "";
-  if (exponent < -4 || exponent >= 15) {
-    out += digits[0];
-    if (digits.size() > 1) {
+  if (exponent < -4 || exponent >= precision) {
+    out += mantissa[0];
+    if (mantissa.size() > 1) {
       out += separator;
-      out.append(digits, 1, std::string::npos);
+      out.append(mantissa, 1, std::string::npos);
     }
     out += 'E';
-    out += std::to_string(exponent);
+    if (exponent < 0) out += '-';
+    std::string e = std::to_string(exponent < 0 ? -exponent : exponent);
+    if (static_cast<int>(e.size()) < digits) e.insert(0, static_cast<std::size_t>(digits) - e.size(), '0');
+    out += e;
   } else if (exponent < 0) {
     out += '0';
     out += separator;
     out.append(static_cast<std::size_t>(-exponent - 1), '0');
-    out += digits;
+    out += mantissa;
   } else {
     const auto whole = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= whole) {
-      out += digits;
-      out.append(whole - digits.size(), '0');
+    if (mantissa.size() <= whole) {
+      out += mantissa;
+      out.append(whole - mantissa.size(), '0');
     } else {
-      out.append(digits, 0, whole);
+      out.append(mantissa, 0, whole);
       out += separator;
-      out.append(digits, whole, std::string::npos);
+      out.append(mantissa, whole, std::string::npos);
     }
   }
   return out;

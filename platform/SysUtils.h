@@ -51,6 +51,16 @@ char UserLocaleDecimalSeparator() noexcept;
 std::string FloatToStr(long double value);
 std::string FloatToStr(long double value, char separator);
 
+// The general format of FloatToStrF: Precision significant digits (1..18),
+// fixed notation unless the exponent is below -4 or at least Precision, then
+// scientific with at least Digits exponent digits (0..4); trailing zeros and
+// a bare separator dropped. FloatToStr is the general format with 15 digits.
+// Examples with Precision 5: 1234.5678 -> "1234.6", 22050 -> "22050",
+// 123456 -> "1.2346E5".
+enum TFloatFormat : std::uint8_t { ffGeneral };
+std::string FloatToStrF(long double value, TFloatFormat format, int precision, int digits);
+std::string FloatToStrF(long double value, TFloatFormat format, int precision, int digits, char separator);
+
 // Parses an integer / a float; raise EConvertError with "'%s' is not a valid
 // integer value" / "'%s' is not a valid floating point value". StrToFloat
 // without a separator reads host and user text (DecimalSeparator); settings

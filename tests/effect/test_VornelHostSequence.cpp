@@ -166,7 +166,6 @@ TEST_F(HostSequence, AnswersAfterOpening) {
       {"effIdentify", effIdentify, 0, 0, 0x4E764566},
       {"effCanBeAutomated 0", effCanBeAutomated, 0, 0, 1},
       {"effCanBeAutomated 1", effCanBeAutomated, 1, 0, 1},
-      {"effEditOpen without a form", effEditOpen, 0, 0, 0},
   };
   for (const auto& a : answers) EXPECT_EQ(Dispatch(a.Opcode, a.Index, a.Value), a.Answer) << a.Name;
 
@@ -183,6 +182,7 @@ TEST_F(HostSequence, AnswersAfterOpening) {
   char midiProgram[256] = {};
   EXPECT_EQ(Dispatch(effGetCurrentMidiProgram, 0, 0, midiProgram), -1);
 
+  // No editor opened yet (test_VornelEditor.cpp opens one).
   PERect rect = nullptr;
   EXPECT_EQ(Dispatch(effEditGetRect, 0, 0, &rect), 0);
   ASSERT_NE(rect, nullptr);

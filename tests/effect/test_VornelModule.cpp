@@ -113,10 +113,18 @@ TEST_F(CreatedModule, BlocksBeforeTheOpenRequestLeaveTheOutputsAlone) {
   for (float v : out) ASSERT_EQ(v, 7.0f);
 }
 
-TEST_F(CreatedModule, EditorRequestAnswersNoFormYet) {
-  TForm* gui = reinterpret_cast<TForm*>(this);
+TEST_F(CreatedModule, EditorRequestAnswersAHiddenEditorBoundToTheModule) {
+  TForm* gui = nullptr;
   M->VST_EditOpen(M, gui);
-  EXPECT_EQ(gui, nullptr);
+  auto* editor = dynamic_cast<TVornelGUI*>(gui);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->EffectModule(), M);
+  EXPECT_EQ(editor->Owner(), nullptr);
+  EXPECT_FALSE(editor->Visible());
+  EXPECT_EQ(M->EditorLink.Editor(), editor);
+  // Not docked: the module does not own it, so the test frees it.
+  Free(editor);
+  EXPECT_EQ(M->EditorLink.Editor(), nullptr);
 }
 
 TEST_F(CreatedModule, OpenAndCloseMakeAndReleaseTheFilter) {

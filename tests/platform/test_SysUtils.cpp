@@ -56,6 +56,50 @@ TEST(FloatToStr, NonFinite) {
   EXPECT_EQ(FloatToStr(-0.0L), "0");
 }
 
+// The general format with fewer digits, as the editor's label shows its
+// frequencies: worked out by hand, Precision significant digits, fixed while
+// the exponent lies in -4 .. Precision - 1, at least Digits exponent digits.
+TEST(FloatToStrF, GeneralFormatWithPrecisionAndExponentDigits) {
+  const struct {
+    long double Value;
+    int Precision, Digits;
+    const char* Text;
+  } cases[] = {
+      {20.0L, 5, 1, "20"},
+      {22050.0L, 5, 1, "22050"},
+      {460.0L, 5, 1, "460"},
+      {37.25L, 5, 1, "37.25"},
+      {1234.5678L, 5, 1, "1234.6"},
+      {static_cast<long double>(1234.5678f), 5, 1, "1234.6"},
+      {static_cast<long double>(22049.998f), 5, 1, "22050"},  // rounds to five digits
+      {99999.0L, 5, 1, "99999"},
+      {99999.5L, 5, 1, "1E5"},      // rounds up past the fixed range
+      {123456.0L, 5, 1, "1.2346E5"},
+      {123456.0L, 5, 3, "1.2346E005"},
+      {0.0001L, 5, 1, "0.0001"},
+      {0.00001L, 5, 1, "1E-5"},
+      {0.00001L, 5, 2, "1E-05"},
+      {-3.14159L, 3, 0, "-3.14"},
+      {2.5L, 1, 0, "2"},            // the C library rounds the decimal digits to even
+      {7.0L, 0, 0, "7"},            // a precision below 1 counts as 1
+      {1.0L / 3.0L, 30, 0, "0.333333333333333333"},  // and above 18 as 18
+      {0.0L, 5, 1, "0"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FloatToStrF(c.Value, ffGeneral, c.Precision, c.Digits, '.'), c.Text)
+        << static_cast<double>(c.Value) << " precision " << c.Precision;
+  EXPECT_EQ(FloatToStrF(37.25L, ffGeneral, 5, 1, ','), "37,25");
+  EXPECT_EQ(FloatToStrF(1.5e-7L, ffGeneral, 5, 1, ','), "1,5E-7");
+}
+
+TEST(FloatToStrF, UsesTheUserSeparatorByDefault) {
+  const char saved = DecimalSeparator();
+  SetDecimalSeparator(',');
+  EXPECT_EQ(FloatToStrF(1234.5678L, ffGeneral, 5, 1), "1234,6");
+  SetDecimalSeparator(saved);
+  EXPECT_EQ(FloatToStrF(1234.5678L, ffGeneral, 5, 1), std::string("1234") + saved + "6");
+}
+
 TEST(StrToInt, ValidAndInvalid) {
   EXPECT_EQ(StrToInt("0"), 0);
   EXPECT_EQ(StrToInt("-17"), -17);
