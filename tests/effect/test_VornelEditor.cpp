@@ -210,9 +210,16 @@ TEST(EditorForm, SkinImagesHaveTheirNamesSizesAndMasks) {
 // ---------------------------------------------------------------- opened through the effect record
 
 // The module as a host has it: created, given the host callback, opened, and
-// its editor opened inside the host's window (300 x 167 client area).
+// its editor opened inside the host's window (300 x 167 client area). One
+// host window serves every test (a top-level window takes Wine a while to
+// destroy without a window manager).
 class EditorHost : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { Window = CreatePlainWindow("Host", 300, 167); }
+  static void TearDownTestSuite() {
+    DestroyPlainWindow(Window);
+    Window = nullptr;
+  }
   void SetUp() override {
     UseVirtualClock(true);
     SavedSeparator = DecimalSeparator();
@@ -222,7 +229,7 @@ class EditorHost : public ::testing::Test {
     Host.Answers[audioMasterVersion] = 2400;
     Module->SetAudioMaster(&TRecordingHost::Callback);
     Dispatch(effOpen);
-    Window = CreatePlainWindow("Host", 300, 167);
+    ASSERT_TRUE(ChildWindows(Window).empty());
     ASSERT_EQ(Dispatch(effEditOpen, 0, 0, Window), 1);
     Editor = dynamic_cast<TVornelGUI*>(Module->EditorForm);
     ASSERT_NE(Editor, nullptr);
@@ -233,7 +240,6 @@ class EditorHost : public ::testing::Test {
       Dispatch(effEditClose);
       Dispatch(effClose);  // frees the module
     }
-    DestroyPlainWindow(Window);
     SetDecimalSeparator(SavedSeparator);
     UseVirtualClock(false);
   }
@@ -273,10 +279,12 @@ class EditorHost : public ::testing::Test {
   TRecordingHost Host;
   TVornelModule* Module = nullptr;
   PVstEffect Effect = nullptr;
-  TWindowHandle Window = nullptr;
+  static TWindowHandle Window;
   TVornelGUI* Editor = nullptr;
   char SavedSeparator = '.';
 };
+
+TWindowHandle EditorHost::Window = nullptr;
 
 TEST_F(EditorHost, DockedInTheHostWindowWithItsSize) {
   EXPECT_EQ(Editor->EffectModule(), Module);
@@ -683,6 +691,91 @@ TEST_F(EditorHost, PictureOfTheEditor) {
     for (int x = 56; x < 225; ++x) differing += at(x, y) != (background.Pixel(x, y) & 0xFFFFFFu);
   EXPECT_GT(differing, 100);
 }
+
+#if defined(_WIN32)
+// ---------------------------------------------------------------- real windows
+
+// The window the system finds under a point of the editor's client area.
+HWND WindowAt(HWND editor, int x, int y) {
+  HWND w = ChildWindowFromPointEx(editor, POINT{x, y}, CWP_SKIPINVISIBLE);
+  return w ? w : editor;
+}
+
+TEST_F(EditorHost, RealMouseMessagesMoveTheLowSlider) {
+  SelectProgram(1);
+  HWND editor = static_cast<HWND>(Editor->Handle());
+  RECT client;
+  GetClientRect(editor, &client);
+  EXPECT_EQ(client.right, 300);
+  EXPECT_EQ(client.bottom, 167);
+  EXPECT_EQ(GetParent(editor), static_cast<HWND>(Window));
+  HWND target = WindowAt(editor, 110, 136);
+  ASSERT_EQ(target, static_cast<HWND>(Editor->VornelImageContainer->Handle()));
+  Host.Calls.clear();
+  // A press on the Low slider (Left 110: bar X 90), a drag to bar X 40, the release.
+  SendMessageA(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(110, 136));
+  SendMessageA(target, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 136));
+  SendMessageA(target, WM_LBUTTONUP, 0, MAKELPARAM(60, 136));
+  EXPECT_NEAR(Module->GetParameter(0) / RefFrequency(40.0 / kBarWidth), 1.0, 2e-6);
+  EXPECT_EQ(Module->GetParameter(1), 3400.0f);
+  EXPECT_EQ(Editor->SliderLeft->Left(), 51);  // Round(40 x 253 / 259 + 12)
+  EXPECT_EQ(Editor->SliderLeft->Opacity(), 255);
+  const auto automated = Automations();
+  ASSERT_EQ(automated.size(), 2u);
+  EXPECT_EQ(automated[0].first, 0);
+  EXPECT_NEAR(automated[0].second, RefNormalized(RefFrequency(90.0 / kBarWidth)), 1e-5);
+  EXPECT_NEAR(automated[1].second, RefNormalized(RefFrequency(40.0 / kBarWidth)), 1e-5);
+  EXPECT_EQ(GetCapture(), nullptr);  // released with the button
+}
+
+// The editor as the screen shows it, copied from the screen into
+// VornelEditor-screen.bmp in the test's working folder (the build folder).
+TEST_F(EditorHost, ScreenshotOfTheEditorInItsHostWindow) {
+  SelectProgram(1);
+  HWND host = static_cast<HWND>(Window), editor = static_cast<HWND>(Editor->Handle());
+  SetWindowPos(host, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  RedrawWindow(host, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Application().ProcessMessages();
+  GdiFlush();
+  RECT r;
+  GetWindowRect(editor, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  ASSERT_EQ(width, 300);
+  ASSERT_EQ(height, 167);
+
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = width;
+  bmi.bmiHeader.biHeight = -height;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bitmap, nullptr);
+  const HGDIOBJ old = SelectObject(memory, bitmap);
+  EXPECT_TRUE(BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY));
+  GdiFlush();
+  TPixelBuffer shot(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      shot.SetPixel(x, y, static_cast<const TPixel*>(bits)[static_cast<std::size_t>(y) * width + x] | 0xFF000000u);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  SavePicture(shot, "VornelEditor-screen.bmp");
+
+  // What the screen shows is what the editor composes.
+  const TPixelBuffer composed = ComposeWindow(Editor->Handle());
+  int differing = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) differing += (shot.Pixel(x, y) & 0xFFFFFFu) != (composed.Pixel(x, y) & 0xFFFFFFu);
+  EXPECT_EQ(differing, 0);
+}
+#endif
 
 }  // namespace
 }  // namespace vornel::test
