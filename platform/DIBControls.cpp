@@ -388,14 +388,11 @@ void TDIBImageContainer::Paint() {
 // ---------------------------------------------------------------- fade label
 
 const TClassInfo& TDIBFadeLabel::StaticClassInfo() {
-  static const TClassInfo info = TClassInfo("TDIBFadeLabel", &TGraphicControl::StaticClassInfo())
+  static const TClassInfo info = TClassInfo("TDIBFadeLabel", &TLabel::StaticClassInfo())
                                      .Field("ColorHighlighted", &TDIBFadeLabel::ColorHighlighted)
                                      .Field("FrameCount", &TDIBFadeLabel::FrameCount)
                                      .Field("FrameDelay", &TDIBFadeLabel::FrameDelay)
-                                     .Property("Layout", &TDIBFadeLabel::SetLayout)
                                      .Property("Opacity", &TDIBFadeLabel::SetOpacity)
-                                     .Property("Transparent", &TDIBFadeLabel::SetTransparent)
-                                     .Property("WordWrap", &TDIBFadeLabel::SetWordWrap)
                                      .SetComponentFactory([](TComponent* owner) -> TComponent* {
                                        return new TDIBFadeLabel(owner);
                                      });
@@ -403,69 +400,12 @@ const TClassInfo& TDIBFadeLabel::StaticClassInfo() {
 }
 const TClassInfo& TDIBFadeLabel::ClassInfo() const { return StaticClassInfo(); }
 
-TDIBFadeLabel::TDIBFadeLabel(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 65, 17); }
+TDIBFadeLabel::TDIBFadeLabel(TComponent* owner) : TLabel(owner) { SetAutoSize(false); }
 
 void TDIBFadeLabel::SetOpacity(std::uint8_t opacity) {
   if (opacity == FOpacity) return;
   FOpacity = opacity;
   Invalidate();
-}
-
-void TDIBFadeLabel::SetLayout(TTextLayout layout) {
-  if (layout == FLayout) return;
-  FLayout = layout;
-  Invalidate();
-}
-
-void TDIBFadeLabel::SetTransparent(bool transparent) {
-  if (transparent == FTransparent) return;
-  FTransparent = transparent;
-  Invalidate();
-}
-
-void TDIBFadeLabel::SetWordWrap(bool wrap) {
-  if (wrap == FWordWrap) return;
-  FWordWrap = wrap;
-  Invalidate();
-}
-
-std::vector<std::string> TDIBFadeLabel::Lines() const {
-  std::vector<std::string> lines;
-  const std::string& text = Caption();
-  if (text.empty()) return lines;
-  if (!FWordWrap) return {text};
-  // Greedy: as many words as fit; a word wider than the label stands alone.
-  std::string line;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    const std::size_t space = std::min(text.find(' ', at), text.size());
-    const std::string word = text.substr(at, space - at);
-    const std::string candidate = line.empty() ? word : line + " " + word;
-    if (!line.empty() && MeasureText(Font(), candidate).Width > Width()) {
-      lines.push_back(line);
-      line = word;
-    } else {
-      line = candidate;
-    }
-    at = space + 1;
-  }
-  lines.push_back(line);
-  return lines;
-}
-
-void TDIBFadeLabel::Paint() {
-  if (!FTransparent) Canvas().FillRect(ClientRect(), Color());
-  const std::vector<std::string> lines = Lines();
-  if (lines.empty() || FOpacity == 0) return;
-  const int lineHeight = MeasureText(Font(), lines.front()).Height;
-  const int total = lineHeight * static_cast<int>(lines.size());
-  int y = 0;
-  if (FLayout == tlCenter) y = (Height() - total) / 2;
-  if (FLayout == tlBottom) y = Height() - total;
-  for (const std::string& line : lines) {
-    Canvas().TextRect(ClientRect(), 0, y, line, FOpacity);
-    y += lineHeight;
-  }
 }
 
 }  // namespace vornel

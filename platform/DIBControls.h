@@ -19,6 +19,7 @@
 #include "platform/Graphics.h"
 #include "platform/Settings.h"
 #include "platform/SettingsEnums.h"
+#include "platform/StdCtrls.h"
 
 namespace vornel {
 
@@ -252,54 +253,32 @@ class TDIBImageContainer : public TCustomControl {
   TTileMethod FTileMethod = tmCenter;
 };
 
-enum TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
-template <>
-struct TEnumNames<TTextLayout> {
-  static constexpr TEnumEntry<TTextLayout> Entries[] = {VORNEL_ENUM_ENTRY(TTextLayout, tlTop),
-                                                        VORNEL_ENUM_ENTRY(TTextLayout, tlCenter),
-                                                        VORNEL_ENUM_ENTRY(TTextLayout, tlBottom)};
-};
-
-// A label whose text is drawn in its font and colour with an Opacity
-// (0 hides it, 255 is solid), so a caller can fade it out step by step.
-// Lines are left-aligned and placed by Layout; with WordWrap the caption is
-// broken at spaces to fit the width. Unless Transparent, the label's colour
-// fills it first.
+// A label whose text is drawn with an Opacity (0 hides it, 255 is solid),
+// so a caller can fade it out step by step; layout, transparency and word
+// wrap are the label's. It keeps the size it is given (no AutoSize).
 //
 // ColorHighlighted, FrameCount and FrameDelay describe the colour the text
 // would fade to while highlighted, in FrameCount steps of FrameDelay ms; the
 // window layer reports no pointer entering or leaving a control, so nothing
 // highlights a label and they are kept as set.
-class TDIBFadeLabel : public TGraphicControl {
+class TDIBFadeLabel : public TLabel {
  public:
   explicit TDIBFadeLabel(TComponent* owner);
 
   std::uint8_t Opacity() const noexcept { return FOpacity; }
   void SetOpacity(std::uint8_t opacity);
-  TTextLayout Layout() const noexcept { return FLayout; }
-  void SetLayout(TTextLayout layout);
-  bool Transparent() const noexcept { return FTransparent; }
-  void SetTransparent(bool transparent);
-  bool WordWrap() const noexcept { return FWordWrap; }
-  void SetWordWrap(bool wrap);
   TColor ColorHighlighted = clNone;
   int FrameCount = 0;
   int FrameDelay = 0;
-
-  // The lines the caption is drawn in, for the current width and font.
-  std::vector<std::string> Lines() const;
 
   const TClassInfo& ClassInfo() const override;
   static const TClassInfo& StaticClassInfo();
 
  protected:
-  void Paint() override;
+  std::uint8_t TextOpacity() const override { return FOpacity; }
 
  private:
   std::uint8_t FOpacity = 255;
-  TTextLayout FLayout = tlTop;
-  bool FTransparent = false;
-  bool FWordWrap = false;
 };
 
 }  // namespace vornel

@@ -116,7 +116,7 @@ void TLabel::Paint() {
   for (const std::string& line : lines) {
     const int w = canvas.TextWidth(line);
     const int x = FAlignment == taLeftJustify ? 0 : FAlignment == taCenter ? (r.Width() - w) / 2 : r.Width() - w;
-    canvas.TextRect(r, x, y, line);
+    canvas.TextRect(r, x, y, line, TextOpacity());
     y += lineHeight;
   }
   canvas.Font().SetColor(saved);

@@ -51,6 +51,9 @@ class TLabel : public TGraphicControl {
   void Paint() override;
   void FontChanged() override;
   void AdjustBounds();
+  // How solid the text is drawn: 0 (not at all) .. 255; a label that fades
+  // its text answers less.
+  virtual std::uint8_t TextOpacity() const { return 255; }
 
  private:
   std::vector<std::string> Lines(int width) const;

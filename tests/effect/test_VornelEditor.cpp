@@ -24,6 +24,7 @@
 #include "tests/effect/VornelReference.h"
 #include "tests/framework/RecordingHost.h"
 #include "tests/platform/ControlsTestSupport.h"
+#include "tests/support/RealTimeProbe.h"
 
 #if defined(_WIN32)
 #ifndef NOMINMAX
@@ -571,6 +572,24 @@ TEST_F(EditorHost, AChangeFromAnotherThreadIsShownOnTheWindowThread) {
   const float high = Module->GetParameter(1);
   EXPECT_EQ(Editor->SliderRight->Left(), static_cast<int>(std::nearbyint(RefPosition(high) * 253 + 14)));
   EXPECT_EQ(Editor->LbFrequency->Caption(), "300Hz - " + FloatToStrF(high, ffGeneral, 5, 1, '.') + "Hz");
+}
+
+TEST_F(EditorHost, AChangeOnAProcessingThreadNeitherWaitsNorAllocates) {
+  Module->SetAudioMaster(&TestHostCallback);
+  long allocations = -1, locks = -1;
+  std::thread player([&] {
+    Effect->setParameter(Effect, 0, 0.2f);  // the thread's first call sets up what it keeps
+    TRealTimeProbe probe;
+    Effect->setParameter(Effect, 0, 0.3f);
+    Effect->setParameter(Effect, 1, 0.7f);
+    allocations = probe.Allocations();
+    locks = probe.Locks();
+  });
+  player.join();
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(locks, 0);
+  Application().ProcessMessages();
+  EXPECT_TRUE(Editor->OT->Enabled());
 }
 
 TEST_F(EditorHost, AParameterStormWhileTheWindowThreadTicks) {

@@ -543,6 +543,7 @@ TEST(DIBFadeLabel, TextIsDrawnWithItsOpacityWherePlaced) {
     label->SetCaption("300Hz - 3400Hz");
     label->SetLayout(c.Layout);
     label->SetOpacity(static_cast<std::uint8_t>(c.Opacity));
+    EXPECT_EQ(label->BoundsRect(), Bounds(0, 0, 169, 40));  // its own size, whatever the text
     const TPixelBuffer out = scene.Paint();
     EXPECT_TRUE(SamePixels(out, CanvasText(169, 40, font, c.Y, "300Hz - 3400Hz", c.Opacity, scene.Face)));
     int inked = 0;
@@ -568,23 +569,6 @@ TEST(DIBFadeLabel, AnOpaqueLabelFillsItsColourFirst) {
   EXPECT_EQ(out.Pixel(12, 6), scene.Face);
   label->SetTransparent(true);
   EXPECT_EQ(scene.Paint().Pixel(2, 2), scene.Face);
-}
-
-TEST(DIBFadeLabel, WordWrapBreaksAtSpacesToFitTheWidth) {
-  TForm form(nullptr);
-  auto* label = new TDIBFadeLabel(&form);
-  label->SetCaption("alpha beta alpha");
-  EXPECT_EQ(label->Lines(), std::vector<std::string>{"alpha beta alpha"});
-  label->SetWordWrap(true);
-  const TFont& font = label->Font();
-  label->SetWidth(MeasureText(font, "alpha beta").Width);
-  EXPECT_EQ(label->Lines(), (std::vector<std::string>{"alpha beta", "alpha"}));
-  label->SetWidth(MeasureText(font, "alpha beta").Width - 1);
-  EXPECT_EQ(label->Lines(), (std::vector<std::string>{"alpha", "beta", "alpha"}));
-  label->SetWidth(3);  // a word wider than the label stands alone
-  EXPECT_EQ(label->Lines(), (std::vector<std::string>{"alpha", "beta", "alpha"}));
-  label->SetCaption("");
-  EXPECT_TRUE(label->Lines().empty());
 }
 
 }  // namespace
