@@ -31,9 +31,9 @@ long double FrequencyToPosition(float f) { return std::log(f * 0.05L) * 0.142748
 namespace {
 
 // The first pixel of a slider at a position of the bar: Round(p x (W - 6) +
-// L - Offset). Positions without a logarithm (0 Hz and below, or no number)
-// and those far outside the bar are held to a few bar lengths, so the pixel
-// stays a number.
+// L - Offset). Values without a logarithm (0 Hz and below, or no number) and
+// infinite ones are held 16 bar lengths to either side, so the pixel stays a
+// number; every finite frequency lies within that.
 int Placement(long double position, int width, int left, int offset) {
   constexpr long double kFar = 16.0L;
   if (!(position > -kFar)) position = -kFar;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -381,6 +382,21 @@ TEST_F(EditorHost, TheLabelFadesOutStepByStepAndTheTimerStops) {
   EXPECT_EQ(Editor->LbFrequency->Opacity(), 224);
 }
 
+TEST_F(EditorHost, ValuesWithoutALogarithmStillPlaceTheSliders) {
+  // 0 Hz and below have no position; the sliders go far to the left (16 bar
+  // lengths: Round(-16 x 253 + 12) and + 14) instead of to no number at all.
+  Module->SetParameter(0, 0.0f);
+  Module->SetParameter(1, -5.0f);
+  Tick();
+  EXPECT_EQ(Editor->SliderLeft->Left(), -4036);
+  EXPECT_EQ(Editor->SliderRight->Left(), -4034);
+  EXPECT_EQ(Editor->LbFrequency->Caption(), "0Hz - -5Hz");
+  // An infinite value stops 16 bar lengths to the right.
+  Module->SetParameter(1, std::numeric_limits<float>::infinity());
+  Tick();
+  EXPECT_EQ(Editor->SliderRight->Left(), 16 * 253 + 14);
+}
+
 TEST_F(EditorHost, ChangesFasterThanTheIntervalDoNotHoldTheUpdateBack) {
   SelectProgram(0);
   // A change every 20 ms: the running interval keeps its ticks.
@@ -545,6 +561,12 @@ TEST_F(EditorHost, LogoClickOpensTheMakersPage) {
   // Beside the logo nothing opens.
   SendMouseMessage(container, maDown, mbLeft, {}, 150, 80);
   SendMouseMessage(container, maUp, mbLeft, {}, 150, 80);
+  SetShellRecorder(nullptr);
+  // Without an address the logo opens nothing.
+  Editor->HomePage.clear();
+  SetShellRecorder(&requests);
+  SendMouseMessage(container, maDown, mbLeft, {}, 183 + 50, 110 + 7);
+  SendMouseMessage(container, maUp, mbLeft, {}, 183 + 50, 110 + 7);
   SetShellRecorder(nullptr);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].Parent, Application().Handle());
