@@ -7,8 +7,8 @@
 //
 // Threads: the form, its controls and its handlers are [main-thread] (the
 // host's window thread, the one that made the form). Parameter changes may
-// arrive on any thread: TVornelEditorLink carries them to the form, which
-// shows them on its own thread.
+// arrive on any thread: the module's TVornelEditorLink (effect/VornelVST.h,
+// defined here) carries them to the form, which shows them on its own thread.
 #pragma once
 
 #include <atomic>
@@ -34,35 +34,6 @@ int ClampRound(float Value, float Lower, float Upper);
 float PositionToFrequency(float x);
 // The inverse, in full precision: ln(f / 20) / ln(22050 / 20).
 long double FrequencyToPosition(float f);
-
-// How parameter changes reach the editor from whatever thread makes them.
-// The module holds one; the editor attaches itself while it is the module's.
-//
-// Notify is [any-thread]: on the editor's own thread the editor shows the
-// change at once; on any other it only marks the change and posts the
-// window's wake (lock-free, allocation-free), and the window thread shows
-// it. Detach waits until no other thread is inside Notify, so a form that
-// goes while another thread is waking it is never touched afterwards.
-class TVornelEditorLink {
- public:
-  TVornelEditorLink() = default;
-  // The module is going: an editor still attached forgets its module.
-  ~TVornelEditorLink();
-  TVornelEditorLink(const TVornelEditorLink&) = delete;
-  TVornelEditorLink& operator=(const TVornelEditorLink&) = delete;
-
-  // [main-thread]
-  void Attach(TVornelGUI* editor) noexcept;
-  void Detach(TVornelGUI* editor) noexcept;
-  // [any-thread] A parameter changed. May raise only on the editor's thread.
-  void Notify();
-
-  TVornelGUI* Editor() const noexcept { return FEditor.load(); }
-
- private:
-  std::atomic<TVornelGUI*> FEditor{nullptr};
-  std::atomic<unsigned> FNotifying{0};  // threads inside Notify
-};
 
 class TVornelGUI : public TForm {
  public:

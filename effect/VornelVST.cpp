@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "effect/VornelEditor.h"
 #include "framework/DVSTPrograms.h"
 
 namespace vornel {

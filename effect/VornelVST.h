@@ -14,7 +14,10 @@
 // handlers on the thread of the parameter request ([any-thread], in the
 // Winamp bridge the editor's window thread, concurrently with processing);
 // the sample-rate handler [any-thread & !processing] (the bridge's playback
-// thread, before a block); open, close, resume and bypass [main-thread].
+// thread, before a block); open, close, resume, bypass and the editor's
+// opening [main-thread]. The module's own change handler runs with the
+// parameter handlers and reaches an open editor only through EditorLink, which
+// hands the change to the editor's window thread.
 // Everything the processing thread shares with the others is atomic. Which
 // handler set runs is decided by an atomic selection per precision that every
 // process handler reads when its block starts, checked against a count of
@@ -29,7 +32,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "effect/VornelEditor.h"
 #include "fft/DFFTRD.h"
 #include "fft/DFFTRS.h"
 #include "framework/DDSPBase.h"
@@ -42,6 +44,38 @@ namespace vornel {
 // complex product. Filter is only read. Allocates nothing.
 void MultiplySpectra(const float* Filter, float* Signal, int Half) noexcept;
 void MultiplySpectra(const double* Filter, double* Signal, int Half) noexcept;
+
+class TVornelGUI;
+
+// How parameter changes reach the editor from whatever thread makes them
+// (defined with the editor, effect/VornelEditor.cpp). The module holds one;
+// the editor attaches itself while it is the module's.
+//
+// Notify is [any-thread]: on the editor's own thread the editor shows the
+// change at once; on any other it only marks the change and posts the
+// window's wake (lock-free, allocation-free), and the window thread shows
+// it. Detach waits until no other thread is inside Notify, so a form that
+// goes while another thread is waking it is never touched afterwards.
+class TVornelEditorLink {
+ public:
+  TVornelEditorLink() = default;
+  // The module is going: an editor still attached forgets its module.
+  ~TVornelEditorLink();
+  TVornelEditorLink(const TVornelEditorLink&) = delete;
+  TVornelEditorLink& operator=(const TVornelEditorLink&) = delete;
+
+  // [main-thread]
+  void Attach(TVornelGUI* editor) noexcept;
+  void Detach(TVornelGUI* editor) noexcept;
+  // [any-thread] A parameter changed. May raise only on the editor's thread.
+  void Notify();
+
+  TVornelGUI* Editor() const noexcept { return FEditor.load(); }
+
+ private:
+  std::atomic<TVornelGUI*> FEditor{nullptr};
+  std::atomic<unsigned> FNotifying{0};  // threads inside Notify
+};
 
 // The three sets of processing handlers the effect switches among.
 enum class TVornelHandlerSet : std::uint8_t { Normal, FilterChange, Bypass };

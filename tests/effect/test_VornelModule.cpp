@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/VornelEditor.h"
 #include "effect/VornelVST.h"
 #include "framework/DVSTParameters.h"
 #include "framework/DVSTPrograms.h"
