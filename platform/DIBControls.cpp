@@ -100,7 +100,9 @@ TPixelBuffer DecodeDIBImage(const std::vector<std::uint8_t>& data) {
   const int height = data[7] | (data[8] << 8);
   const std::size_t count = static_cast<std::size_t>(width) * height;
   std::vector<std::uint32_t> words;
-  words.reserve(count);
+  // No more than the data can hold (a header that claims a huge image
+  // allocates nothing until its pixels are there).
+  words.reserve(std::min(count, (data.size() / 5 + 1) * kMaxRepeat));
   std::size_t at = kHeaderSize;
   auto word = [&]() {
     if (data.size() - at < 4) Invalid("truncated");
@@ -277,16 +279,15 @@ void TDIBImageReference::SetImageIndex(int index) {
   FControl.Invalidate();
 }
 
-TPixelBuffer ScalePicture(const TPixelBuffer& picture, int width, int height) {
-  TPixelBuffer out(width, height);
+TPixelBuffer ScalePicture(const TPixelBuffer& picture, int width, int height, int keepWidth, int keepHeight) {
+  TPixelBuffer out(std::min(width, keepWidth), std::min(height, keepHeight));
   if (out.Width() == 0 || picture.Width() == 0 || picture.Height() == 0) return out;
   for (int y = 0; y < out.Height(); ++y) {
     // Source row of the target pixel's centre: floor((y + 1/2) * h / H).
-    const int sy = static_cast<int>((2LL * y + 1) * picture.Height() / (2LL * out.Height()));
+    const int sy = static_cast<int>((2LL * y + 1) * picture.Height() / (2LL * height));
     TPixel* row = out.Row(y);
     const TPixel* source = picture.Row(sy);
-    for (int x = 0; x < out.Width(); ++x)
-      row[x] = source[(2LL * x + 1) * picture.Width() / (2LL * out.Width())];
+    for (int x = 0; x < out.Width(); ++x) row[x] = source[(2LL * x + 1) * picture.Width() / (2LL * width)];
   }
   return out;
 }
@@ -337,9 +338,13 @@ void TDIBImage::Paint() {
     return;
   }
   // Scaled sizes round half up: 23 pixels at 50 % are 12.
-  const int width = FStretch ? Width() : static_cast<int>((2LL * image->Width() * FScale + 100) / 200);
-  const int height = FStretch ? Height() : static_cast<int>((2LL * image->Height() * FScale + 100) / 200);
-  Canvas().Draw(0, 0, ScalePicture(image->Picture(), width, height), options);
+  const auto scaled = [this](int size) {
+    return static_cast<int>(std::min<long long>((2LL * size * FScale + 100) / 200, INT32_MAX));
+  };
+  const int width = FStretch ? Width() : scaled(image->Width());
+  const int height = FStretch ? Height() : scaled(image->Height());
+  // Only the part that falls inside the control is made.
+  Canvas().Draw(0, 0, ScalePicture(image->Picture(), width, height, Width(), Height()), options);
 }
 
 // ---------------------------------------------------------------- container
@@ -380,7 +385,7 @@ void TDIBImageContainer::Paint() {
         for (int x = 0; x < width; x += image->Width()) Canvas().Draw(x, y, image->Picture(), options);
       break;
     case tmStretch:
-      Canvas().Draw(0, 0, ScalePicture(image->Picture(), width, height), options);
+      Canvas().Draw(0, 0, ScalePicture(image->Picture(), width, height, width, height), options);
       break;
   }
 }

@@ -171,9 +171,10 @@ class TDIBImageReference : public TDIBImageListClient {
   int FIndex = -1;
 };
 
-// A picture scaled to Width x Height by nearest pixels (the pixel whose
-// centre is nearest to each target pixel's centre).
-TPixelBuffer ScalePicture(const TPixelBuffer& picture, int width, int height);
+// The top-left KeepWidth x KeepHeight pixels (at most) of a picture scaled
+// to Width x Height by nearest pixels: each target pixel takes the source
+// pixel under its centre.
+TPixelBuffer ScalePicture(const TPixelBuffer& picture, int width, int height, int keepWidth, int keepHeight);
 
 // An image of a list at the control's top-left corner, drawn with Opacity
 // (0 transparent .. 255 opaque), at Scale percent of its size, or stretched

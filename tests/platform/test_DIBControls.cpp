@@ -123,6 +123,9 @@ TEST(DIBImageData, AnythingButOneWholeImageIsRefused) {
   Word(tooMany, 0);
   std::vector<std::uint8_t> tooFew = Bytes({'V', 'D', 'I', 'B', 1, 2, 0, 2, 0, 0});
   Word(tooFew, kA);
+  // A header that claims 65535 x 65535 pixels, with one of them.
+  std::vector<std::uint8_t> huge = Bytes({'V', 'D', 'I', 'B', 1, 0xFF, 0xFF, 0xFF, 0xFF, 0});
+  Word(huge, kA);
   std::vector<std::uint8_t> version = good;
   version[4] = 2;
   std::vector<std::uint8_t> magic = good;
@@ -140,6 +143,7 @@ TEST(DIBImageData, AnythingButOneWholeImageIsRefused) {
       {"run byte at the end", extra, "Invalid image data: more pixels than the image holds"},
       {"run past the end", tooMany, "Invalid image data: more pixels than the image holds"},
       {"too few pixels", tooFew, "Invalid image data: fewer pixels than the image holds"},
+      {"a huge image with one pixel", huge, "Invalid image data: fewer pixels than the image holds"},
   };
   for (const auto& c : cases) {
     std::string message = "no exception";
@@ -384,6 +388,16 @@ TEST(DIBImageDrawing, ScaleAndStretchPickTheNearestPixels) {
     EXPECT_EQ(out.Pixel(1, 0), kGreen);
     EXPECT_EQ(out.Pixel(2, 0), scene.Face);
     EXPECT_EQ(out.Pixel(0, 1), scene.Face);
+  }
+  // A scale far beyond the control makes only what the control shows: the
+  // top-left source pixel, 10000 times its size.
+  {
+    TScene scene(3, 2);
+    TDIBImage* image = scene.Image(scene.Add(source), {0, 0, 3, 2});
+    image->SetScale(1000000);
+    const TPixelBuffer out = scene.Paint();
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(out.Pixel(x, y), kRed) << x << "," << y;
   }
   // Stretched over a 6 x 2 control: each target column's centre maps to
   // source column floor((x + 1/2) x 4 / 6): 0, 1, 1, 2, 3, 3.
