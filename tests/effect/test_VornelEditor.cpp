@@ -213,8 +213,7 @@ TEST(EditorForm, SkinImagesHaveTheirNamesSizesAndMasks) {
 
 // The module as a host has it: created, given the host callback, opened, and
 // its editor opened inside the host's window (300 x 167 client area). One
-// host window serves every test (a top-level window takes Wine a while to
-// destroy without a window manager).
+// host window serves every test, as one host application would.
 class EditorHost : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { Window = CreatePlainWindow("Host", 300, 167); }
