@@ -4,6 +4,8 @@
 
 #include <exception>
 
+#include "host/DVSTHost_Dialogs.h"
+
 #include "platform/Registry.h"
 #include "platform/SysUtils.h"
 
@@ -197,7 +199,9 @@ TVstHost::~TVstHost() {
   FVstPlugIns.reset();
   FVstTimeInfo.reset();
   // The owned components go before OnDestroy, as the component base would
-  // free them, so the handler runs last.
+  // free them, so the handler runs last. The callback's dialog and forms
+  // among them are forgotten first.
+  ForgetHostWindows(*this);
   while (ComponentCount() > 0) Free(Components(ComponentCount() - 1));
   if (OnDestroy.Assigned()) {
     try {

@@ -10,9 +10,11 @@
 //
 //   DVSTHost.cpp           host-wide values, time information, the collection, the host
 //   DVSTHost_PlugIn.cpp    the plug-in object: open, close, guarded requests, processing, programs
-//   DVSTHost_Requests.cpp  the remaining request wrappers, the library loader, the plug-in's own editor
+//   DVSTHost_Requests.cpp  the remaining request wrappers, the library loader
+//   DVSTHost_Editor.cpp    the editor: the plug-in's own, or one the host builds of standard controls
 //   DVSTHost_Preset.cpp    the fxp program file
 //   DVSTHost_Callback.cpp  the host callback
+//   DVSTHost_Dialogs.cpp   the callback's requests that show or size windows
 //
 // Threads: [main-thread] is the thread that owns the windows (Winamp's window
 // thread in the bridge), [audio-thread] a thread inside a process call,
@@ -168,7 +170,8 @@ extern std::atomic<THostCanDos> HostCanDos;       // empty at load
 
 // The host callback. [any-thread]: a plug-in calls it from inside its
 // requests, its process calls or threads of its own; it catches everything
-// and answers 0 on any failure and when there is no current host.
+// and answers 0 on any failure and when there is no current host. The
+// requests that show or size a window are [main-thread] (see its definition).
 TVstIntPtr VORNEL_CDECL AudioMasterCallback(PVstEffect effect, std::int32_t opcode, std::int32_t index,
                                             TVstIntPtr value, void* ptr, float opt);
 
@@ -344,7 +347,8 @@ class TVstPlugIn : public TCollectionItem {
 
   explicit TVstPlugIn(TCollection* collection);
   // A plug-in loaded from a library is closed and unloaded; an attached
-  // record is sent nothing and left to its owner.
+  // record is sent nothing and left to its owner. A host-made editor's
+  // controls are freed either way: their handlers call this object.
   ~TVstPlugIn() override;
 
   std::string GetDisplayName() const override;
@@ -427,20 +431,52 @@ class TVstPlugIn : public TCollectionItem {
   TLibraryHandle LibraryHandle() const noexcept { return FLibraryHandle; }
   TMainProc MainFunction() const noexcept { return FMainFunction; }
 
-  // ---- the plug-in's own editor (the host-made parameter editor is built
-  // by ShowEdit, with the window layer)
+  // ---- the editor [main-thread]: the plug-in's own (effFlagsHasEditor in its
+  // flags) opened in a window the caller provides, or, for any other
+  // plug-in, a parameter editor the host builds of standard controls in
+  // that window, laid out by GUIStyle:
+  //   gsOld   a combo box "ParamBox" to pick a parameter, a track bar
+  //           "ParamBar" (0..100) for its value, a label "LbL" showing it;
+  //   gsList  per parameter i a label "LbL<i>" with its name and a scroll
+  //           bar "ParamBar<i>" (0..1000) for its value.
+  // The controls are owned by the parent and found again by name.
+  //
+  // Opens the editor in Parent, then fires OnShowEdit(this, EditorParent)
+  // (on every call, also when the editor was open already). The plug-in's
+  // own editor is opened once, in Parent's window (made now when Parent has
+  // none yet), and given an idle call. A host-made editor is built in
+  // Parent, which becomes EditorParent; one that is open already in Parent
+  // is kept, one open in another parent is freed first, so no control
+  // exists twice. Without an effect nothing happens (CloseEdit could not
+  // close what this opened); a nil Parent raises EInvalidOperation.
+  void ShowEdit(TWinControl* parent);
+  // With an effect: OnCloseEdit, then the plug-in's own editor is closed or
+  // the host-made controls are freed; EditVisible false. Without an effect
+  // nothing at all.
+  void CloseEdit();
   // While Active: the plug-in's rectangle; a zero rectangle when it gives none.
   void EditGetRect(TERect& rect);
   void EditOpen(void* parentWindow);  // EditVisible when the answer is above 0
   void EditClose();                   // effEditClose while EditVisible
-  // With an effect: OnCloseEdit, then the editor closes, EditVisible false.
-  void CloseEdit();
-  std::int32_t EditIdle();  // effEditIdle while EditVisible, else 0
-  bool EditVisible() const noexcept { return FEditVisible; }
-  TWinControl* EditorParent() const noexcept { return FEditorParent; }
+  std::int32_t EditIdle();            // effEditIdle while EditVisible, else 0
+  // [any-thread] (the host callback reads it for audioMasterIdle)
+  bool EditVisible() const noexcept { return FEditVisible.load(); }
+  // The control the host-made editor was last built in; it keeps its value
+  // after CloseEdit, and reads nil once that control has been freed.
+  TWinControl* EditorParent() const noexcept;
   TGUIStyle GUIStyle() const noexcept { return FGUIStyle; }
   // Exception "Close Editor first!" while EditVisible.
   void SetGUIStyle(TGUIStyle value);
+
+  // The host-made editor's change handlers, bound to its controls.
+  // The combo box: moves the track bar to the chosen parameter's value (a
+  // move then sets that parameter, as the user's would). Drops exceptions.
+  void ParamBoxChange(TObject* sender);
+  // The track bar: the chosen parameter := Position / 100, and the label
+  // shows its display text and unit. What the plug-in raises passes on.
+  void ParamBarChange(TObject* sender);
+  // A scroll bar: parameter Tag := Position / 1000. Drops exceptions.
+  void ParamScrollBarChange(TObject* sender);
 
   // ---- the fxp program file
   // Selects ProgramNr, then fills Rec as the parameter variant.
@@ -521,11 +557,19 @@ class TVstPlugIn : public TCollectionItem {
   // A loaded record that failed the magic check: forgotten without a request,
   // the library freed.
   void DropBadRecord() noexcept;
+  // The host-made editor in Parent, by GUIStyle.
+  void BuildParameterBox(TWinControl& parent);
+  void BuildParameterList(TWinControl& parent);
+  void SetEditorParent(TWinControl* parent);
+  // Frees the host-made controls among EditorParent's components by name, by
+  // GUIStyle; nothing when EditorParent is nil or gone. A list stops at the
+  // first name not found, unless EveryName asks for all the names built.
+  void FreeHostMadeEditor(bool everyName = false) noexcept;
 
   TLibraryHandle FLibraryHandle = nullptr;
   std::string FDisplayName;
   TMainProc FMainFunction = nullptr;
-  bool FEditVisible = false;
+  std::atomic<bool> FEditVisible{false};
   bool FActive = false;
   std::int32_t FNumInputs = 0;
   std::int32_t FNumOutputs = 0;
@@ -538,6 +582,9 @@ class TVstPlugIn : public TCollectionItem {
   std::string FDLLFileName;
   TGUIStyle FGUIStyle = gsOld;
   TWinControl* FEditorParent = nullptr;
+  // False once FEditorParent has been destroyed (it is not ours).
+  std::shared_ptr<const bool> FEditorParentAlive;
+  std::int32_t FListBuilt = 0;  // the scroll bars and labels a list editor made
 };
 
 // ---------------------------------------------------------------------------

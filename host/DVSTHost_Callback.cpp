@@ -198,12 +198,17 @@ TVstIntPtr Answer(TVstHost& host, TVstPlugIn* item, std::int32_t opcode, std::in
 
 // [any-thread]: a plug-in calls it from inside a request (the host's thread),
 // from its process calls ([audio-thread]) or from threads of its own, with
-// nothing locked. It reads the host-wide atomics, the current host's fields
-// and collection and the asking object's fields, writes HostSampleRate
-// (atomic) and the asking object's NeedsIdle (atomic), and runs the object's
-// event handlers on the calling thread. The host's owner must not change the
-// plug-in collection or destroy the host while a plug-in can call. Every
-// failure answers 0; nothing unwinds into the plug-in.
+// nothing locked. On any thread it reads the host-wide atomics, the current
+// host's fields and collection and the asking object's fields (EditVisible
+// atomic), writes HostSampleRate (atomic) and the asking object's NeedsIdle
+// (atomic), and runs the object's event handlers and, for the idle requests
+// of a host that manages idle calls, the plug-in's idle requests on the
+// calling thread. The requests that show or size a window (5, 15, 20, 39,
+// 45, 46, 49 and every number without a case) are [main-thread]: they touch
+// the window thread's windows and run modally there (host/DVSTHost_Dialogs.h).
+// The host's owner must not change the plug-in collection or destroy the host
+// while a plug-in can call. Every failure answers 0; nothing unwinds into the
+// plug-in.
 TVstIntPtr VORNEL_CDECL AudioMasterCallback(PVstEffect effect, std::int32_t opcode, std::int32_t index,
                                             TVstIntPtr value, void* ptr, float opt) {
   try {

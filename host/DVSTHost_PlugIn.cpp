@@ -30,6 +30,9 @@ TVstPlugIn::~TVstPlugIn() {
     }
     Unload();
   }
+  // Whatever is left of a host-made editor (an attached record, or one whose
+  // effect is gone) would call this object when the user moves it.
+  FreeHostMadeEditor(true);
 }
 
 std::string TVstPlugIn::GetDisplayName() const { return FDisplayName; }

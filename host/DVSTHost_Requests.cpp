@@ -1,5 +1,4 @@
-// The remaining request wrappers, the library loader and the requests of a
-// plug-in's own editor.
+// The remaining request wrappers and the library loader.
 #include <cstring>
 
 #include "host/DVSTHost.h"
@@ -118,36 +117,6 @@ void TVstPlugIn::Unload() noexcept {
   // Both pointed into the library or at a record that is gone.
   FMainFunction = nullptr;
   Effect = nullptr;
-}
-
-// ---------------------------------------------------------------- the plug-in's own editor
-
-void TVstPlugIn::EditGetRect(TERect& rect) {
-  rect = TERect{};
-  if (!FActive) return;
-  PERect given = nullptr;
-  VstDispatch(effEditGetRect, 0, 0, &given);
-  if (given) rect = *given;
-}
-
-void TVstPlugIn::EditOpen(void* parentWindow) { FEditVisible = VstDispatch(effEditOpen, 0, 0, parentWindow) > 0; }
-
-void TVstPlugIn::EditClose() {
-  if (FEditVisible) VstDispatch(effEditClose);
-  FEditVisible = false;
-}
-
-std::int32_t TVstPlugIn::EditIdle() {
-  return FEditVisible ? static_cast<std::int32_t>(VstDispatch(effEditIdle)) : 0;
-}
-
-void TVstPlugIn::CloseEdit() {
-  if (!Effect) return;
-  if (OnCloseEdit.Assigned()) OnCloseEdit(this);
-  // A host-made editor has controls in EditorParent only once ShowEdit built
-  // one there; until then EditorParent is nil and there is nothing to free.
-  if (EffectOptions().Contains(effFlagsHasEditor)) EditClose();
-  FEditVisible = false;
 }
 
 }  // namespace vornel

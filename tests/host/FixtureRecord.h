@@ -15,6 +15,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/DVSTEffect.h"
@@ -77,15 +78,21 @@ class TFixtureRecord {
   std::vector<TRequest> Requests;
   std::map<std::int32_t, TVstIntPtr> Answers;  // missing opcodes answer 0
   std::map<std::int32_t, std::string> Texts;   // written into ptr with the terminator
+  // Per opcode and index (parameter names, displays, labels); over Texts.
+  std::map<std::pair<std::int32_t, std::int32_t>, std::string> IndexedTexts;
   bool Throw = false;                          // every request raises
   std::vector<std::uint8_t> Chunk;             // handed out by effGetChunk
   bool ChunkWithoutAddress = false;            // effGetChunk: a size but no address
   std::vector<float> Parameters{0.5f, 1.0f, 0.0f};
   bool ThrowInGetParameter = false;
+  bool ThrowInSetParameter = false;
+  int SetParameterCalls = 0;
   std::int32_t CurrentProgram = 0;
   std::vector<std::string> ProgramNames{"Init", "Second", "Third", "Fourth"};
   int ProcessCalls = 0;
   std::function<void(const TRequest&)> OnRequest;
+  // After a value is stored (a plug-in tells its host from here).
+  std::function<void(std::int32_t index, float value)> OnSetParameter;
 
  private:
   static TFixtureRecord& Self(PVstEffect e) { return *static_cast<TFixtureRecord*>(e->object); }
@@ -121,8 +128,10 @@ class TFixtureRecord {
       default:
         break;
     }
-    if (auto t = self.Texts.find(opcode); t != self.Texts.end() && ptr)
+    if (auto t = self.IndexedTexts.find({opcode, index}); t != self.IndexedTexts.end() && ptr)
       std::memcpy(ptr, t->second.c_str(), t->second.size() + 1);
+    else if (auto u = self.Texts.find(opcode); u != self.Texts.end() && ptr)
+      std::memcpy(ptr, u->second.c_str(), u->second.size() + 1);
     auto a = self.Answers.find(opcode);
     return a == self.Answers.end() ? 0 : a->second;
   }
@@ -140,8 +149,11 @@ class TFixtureRecord {
   }
   static void VORNEL_CDECL SetParameterEntry(PVstEffect e, std::int32_t index, float value) {
     TFixtureRecord& self = Self(e);
+    ++self.SetParameterCalls;
+    if (self.ThrowInSetParameter) throw std::runtime_error("parameter failure");
     if (index >= 0 && index < static_cast<std::int32_t>(self.Parameters.size()))
       self.Parameters[static_cast<std::size_t>(index)] = value;
+    if (self.OnSetParameter) self.OnSetParameter(index, value);
   }
   static float VORNEL_CDECL GetParameterEntry(PVstEffect e, std::int32_t index) {
     TFixtureRecord& self = Self(e);

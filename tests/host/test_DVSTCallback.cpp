@@ -5,14 +5,20 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/DVSTHost.h"
 #include "host/DVSTHost_Dialogs.h"
+#include "platform/ComCtrls.h"
+#include "platform/Forms.h"
+#include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
 #include "tests/host/FixtureRecord.h"
+#include "tests/host/HostTestSupport.h"
 
 namespace vornel::test {
 namespace {
@@ -359,6 +365,191 @@ TEST_F(CallbackTest, FileSelectorAnswersForARecordOnly) {
   EXPECT_EQ(Ask(audioMasterOpenWindow, 0, 0, &window), 0);
 }
 
+// What a dialog script saw, one word per box or dialog: "warning:<text>",
+// "message:<text>", "open:<title>", "save:<title>".
+std::vector<std::string> ShownWords(const TDialogScript& script) {
+  std::vector<std::string> words;
+  for (const TShownDialog& d : script.Shown) {
+    switch (d.Kind) {
+      case TShownDialog::dkMessage:
+        words.push_back((d.Type == mtWarning ? "warning:" : "message:") + d.Text);
+        break;
+      case TShownDialog::dkOpen:
+        words.push_back("open:" + d.Title);
+        break;
+      case TShownDialog::dkSave:
+        words.push_back("save:" + d.Title);
+        break;
+    }
+  }
+  return words;
+}
+
+// Every request 0 to 49 and a few without a case, each asked from inside a
+// request of the host: its answer, the events it fired, the boxes it showed
+// and what it did to the host, the object or the plug-in.
+TEST_F(CallbackTest, EveryRequestByTable) {
+  TScopedDialogScript dialogs;
+  const char separator = DecimalSeparator();
+  SetDecimalSeparator('.');
+  Host->SetVstVersion(2400);
+  Host->NumAutomatableParameters = 12;
+  Host->ParameterQuantization = 1000;
+  Host->LatencyInput = 64;
+  Host->LatencyOutput = 128;
+  Host->VendorVersion = 3;
+  Host->Language = kVstLangGerman;
+  Host->VendorString = "Kestrune";
+  Host->ProductString = "WinAmp DSP Bridge";
+  Host->PlugInDir = "/opt/vst";
+  Host->ManageIdleAutomaticly = true;
+  Item->ReplaceOrAccumulate = roa2Accumulate;
+  Item->CurrentProcessLevel = cpl4OfflineProcessing;
+  Item->AutomationState = as3Write;
+  // The plug-in's own editor is open: the idle requests reach it.
+  Plug.Record()->flags |= 1 << effFlagsHasEditor;
+  Plug.Answers[effEditOpen] = 1;
+  Item->EditOpen(nullptr);
+
+  TVstEvents events;
+  TVstOfflineTask task;
+  int data = 0;
+  char text[256];
+  char canDo[] = "sendVstEvents";
+  TVstWindow window;
+  std::strcpy(window.title, "Plug-in window");
+  window.width = 200;
+  window.height = 100;
+  TVstFileType types[2];
+  std::strcpy(types[0].name, "Bank");
+  std::strcpy(types[0].dosType, "fxb");
+  std::strcpy(types[1].name, "Program");
+  std::strcpy(types[1].dosType, "fxp");
+  TVstFileSelect select;
+  std::strcpy(select.title, "Load Bank");
+  select.nbFileTypes = 2;
+  select.fileTypes = types;
+  const std::size_t windowsBefore = PlugInWindows().size();
+
+  struct Row {
+    std::int32_t Opcode;
+    std::int32_t Index;
+    TVstIntPtr Value;
+    void* Ptr;
+    float Opt;
+    std::function<TVstIntPtr()> Answer;
+    std::vector<std::string> Fired;
+    std::vector<std::string> Shown;
+    std::function<void()> Effect;  // checks what the request did
+  };
+  auto is = [](TVstIntPtr v) { return [v] { return v; }; };
+  const std::vector<Row> rows = {
+      {audioMasterAutomate, 4, 9, nullptr, 0.5f, is(0), {"Automate"}, {},
+       [&] { EXPECT_EQ(Seen.A, 4); EXPECT_EQ(Seen.B, 9); }},
+      {audioMasterVersion, 0, 0, nullptr, 0, is(2400), {}, {}, nullptr},
+      {audioMasterCurrentId, 0, 0, nullptr, 0, is(0), {}, {}, [&] { EXPECT_EQ(Plug.CountOf(effIdentify), 1); }},
+      {audioMasterIdle, 0, 0, nullptr, 0, is(0), {"Idle"}, {},
+       [&] { EXPECT_TRUE(Item->NeedsIdle.load()); EXPECT_EQ(Plug.CountOf(effEditIdle), 2); }},
+      {audioMasterPinConnected, 1, 0, nullptr, 0, is(0), {"Pin"}, {},
+       [&] { EXPECT_EQ(Seen.A, 1); EXPECT_EQ(Seen.B, 1); }},
+      {5, 0, 0, nullptr, 0, is(0), {}, {"warning:Check: 5 - 0 - 0 - 0"}, nullptr},
+      {audioMasterWantMidi, 0, 1, nullptr, 0, is(0), {"WantMidi"}, {}, nullptr},
+      {audioMasterGetTime, 0, 0xFFFF, nullptr, 0,
+       [&] { return reinterpret_cast<TVstIntPtr>(Host->VstTimeInfo().Record()); }, {}, {}, nullptr},
+      {audioMasterProcessEvents, 0, 0, &events, 0, is(0), {"Events"}, {}, [&] { EXPECT_EQ(Seen.P, &events); }},
+      {audioMasterSetTime, 0, 0, nullptr, 0, is(0), {}, {}, nullptr},
+      {audioMasterTempoAt, 0, 4096, nullptr, 0, is(1220000), {}, {}, nullptr},
+      {audioMasterGetNumAutomatableParameters, 0, 0, nullptr, 0, is(12), {}, {}, nullptr},
+      {audioMasterGetParameterQuantization, 0, -1, nullptr, 0, is(1000), {}, {}, nullptr},
+      {audioMasterIOChanged, 0, 0, nullptr, 0, is(0), {"IOChanged"}, {}, nullptr},
+      {audioMasterNeedIdle, 0, 0, nullptr, 0, is(0), {"NeedIdle"}, {},
+       [&] { EXPECT_TRUE(Item->NeedsIdle.load()); EXPECT_EQ(Plug.CountOf(effIdle), 1); }},
+      // The plug-in's own editor is not the host's to resize: the vendor is not even asked.
+      {audioMasterSizeWindow, 300, 200, nullptr, 0, is(0), {}, {},
+       [&] { EXPECT_EQ(Plug.CountOf(effGetVendorString), 0); }},
+      {audioMasterGetSampleRate, 0, 0, nullptr, 0, is(22050), {}, {}, nullptr},
+      {audioMasterGetBlockSize, 0, 0, nullptr, 0, is(333), {}, {}, nullptr},
+      {audioMasterGetInputLatency, 0, 0, nullptr, 0, is(64), {}, {}, nullptr},
+      {audioMasterGetOutputLatency, 0, 0, nullptr, 0, is(128), {}, {}, nullptr},
+      {audioMasterGetPreviousPlug, 0, 0, nullptr, 0, is(0), {}, {std::string("message:") + kPreviousPlugMessage},
+       nullptr},
+      {audioMasterGetNextPlug, 0, 0, nullptr, 0, is(0), {}, {}, nullptr},
+      {audioMasterWillReplaceOrAccumulate, 0, 0, nullptr, 0, is(2), {}, {}, nullptr},
+      {audioMasterGetCurrentProcessLevel, 0, 0, nullptr, 0, is(4), {}, {}, nullptr},
+      {audioMasterGetAutomationState, 0, 0, nullptr, 0, is(3), {}, {}, nullptr},
+      {audioMasterOfflineStart, 1, 2, &task, 0, is(0), {"OfflineStart"}, {}, nullptr},
+      {audioMasterOfflineRead, 0, 0, &task, 0, is(0), {"OfflineRead"}, {}, [&] { EXPECT_EQ(Seen.P, &task); }},
+      {audioMasterOfflineWrite, 0, 0, &task, 0, is(0), {"OfflineWrite"}, {}, [&] { EXPECT_EQ(Seen.P, &task); }},
+      {audioMasterOfflineGetCurrentPass, 0, 0, nullptr, 0, is(0), {"Pass"}, {}, nullptr},
+      {audioMasterOfflineGetCurrentMetaPass, 0, 0, nullptr, 0, is(0), {"MetaPass"}, {}, nullptr},
+      {audioMasterSetOutputSampleRate, 0, 0, nullptr, 96000.0f, is(0), {"Rate"}, {},
+       [&] { EXPECT_EQ(Seen.F, 96000.0f); EXPECT_EQ(HostSampleRate.load(), 96000.0f); }},
+      {audioMasterGetOutputSpeakerArrangement, 0, 0, nullptr, 0, is(0), {}, {}, nullptr},
+      {audioMasterGetVendorString, 0, 0, text, 0, is(0), {}, {}, [&] { EXPECT_STREQ(text, "Kestrune"); }},
+      {audioMasterGetProductString, 0, 0, text, 0, is(0), {}, {}, [&] { EXPECT_STREQ(text, "WinAmp DSP Bridge"); }},
+      {audioMasterGetVendorVersion, 0, 0, nullptr, 0, is(3), {}, {}, nullptr},
+      {audioMasterVendorSpecific, 5, 41, &data, 0.25f, is(42), {"Vendor"}, {},
+       [&] { EXPECT_EQ(Seen.B, 5); EXPECT_EQ(Seen.P, &data); }},
+      {audioMasterSetIcon, 0, 0, nullptr, 0, is(0), {}, {}, nullptr},
+      {audioMasterCanDo, 0, 0, canDo, 0, is(1), {}, {}, nullptr},
+      {audioMasterGetLanguage, 0, 0, nullptr, 0, is(2), {}, {}, nullptr},
+      {audioMasterOpenWindow, 0, 0, &window, 0, is(0), {}, {std::string("message:") + kOpenWindowMessage},
+       [&] {
+         ASSERT_EQ(PlugInWindows().size(), windowsBefore + 1);
+         TForm* form = PlugInWindows().back();
+         EXPECT_EQ(form->Owner(), Host);
+         EXPECT_EQ(form->Caption(), "Plug-in window");
+         EXPECT_FALSE(form->Visible());
+       }},
+      {audioMasterCloseWindow, 0, 0, &window, 0, is(0), {}, {},
+       [&] { EXPECT_EQ(PlugInWindows().size(), windowsBefore + 1); }},  // the window stays
+      {audioMasterGetDirectory, 0, 0, nullptr, 0, [&] { return reinterpret_cast<TVstIntPtr>(Host->PlugInDir.c_str()); },
+       {}, {}, nullptr},
+      {audioMasterUpdateDisplay, 0, 0, nullptr, 0, is(0), {"Display"}, {}, nullptr},
+      {audioMasterBeginEdit, 7, 0, nullptr, 0, is(0), {"Begin"}, {}, [&] { EXPECT_EQ(Seen.A, 7); }},
+      {audioMasterEndEdit, 8, 0, nullptr, 0, is(0), {"End"}, {}, [&] { EXPECT_EQ(Seen.A, 8); }},
+      {audioMasterOpenFileSelector, 0, 0, &select, 0, is(1), {}, {"open:Load Bank"},
+       [&] {
+         ASSERT_NE(FileSelectorDialog(), nullptr);
+         EXPECT_EQ(FileSelectorDialog()->Filter, "Bank (*.fxb)|*.fxb|Program (*.fxp)|*.fxp|");
+         ASSERT_NE(select.returnPath, nullptr);
+         EXPECT_STREQ(select.returnPath, "/banks/one.fxb");
+         EXPECT_EQ(select.sizeReturnPath, 14);
+       }},
+      {audioMasterCloseFileSelector, 0, 0, &select, 0, is(0), {}, {},
+       [&] { EXPECT_EQ(FileSelectorDialog(), nullptr); }},
+      {audioMasterEditFile, 0, 0, nullptr, 0, is(0), {}, {}, nullptr},
+      {audioMasterGetChunkFile, 0, 0, nullptr, 0, is(0), {}, {}, nullptr},
+      {audioMasterGetInputSpeakerArrangement, 0, 0, nullptr, 0, is(0), {}, {"warning:Check: 49 - 0 - 0 - 0"},
+       nullptr},
+      {50, -3, 7, nullptr, 0.5f, is(0), {}, {"warning:Check: 50 - -3 - 7 - 0.5"}, nullptr},
+      {-1, 0, 0, nullptr, -1.5f, is(0), {}, {"warning:Check: -1 - 0 - 0 - -1.5"}, nullptr},
+      {1000, 1, 2, nullptr, 1048576.0f, is(0), {}, {"warning:Check: 1000 - 1 - 2 - 1048576"}, nullptr},
+  };
+  std::set<std::int32_t> covered;
+  for (const Row& row : rows) {
+    SCOPED_TRACE("opcode " + std::to_string(row.Opcode));
+    covered.insert(row.Opcode);
+    Seen = TEvents{};
+    dialogs.Script.Shown.clear();
+    dialogs.Script.FileAnswers = {std::string("/banks/one.fxb")};
+    Plug.Requests.clear();
+    Item->NeedsIdle.store(false);
+    HostBlockSize.store(333);
+    HostTempo.store(121.5f);
+    HostSampleRate.store(22050.5f);
+    std::memset(text, 'x', sizeof text);
+    const TVstIntPtr expected = row.Answer();
+    EXPECT_EQ(Ask(row.Opcode, row.Index, row.Value, row.Ptr, row.Opt), expected);
+    EXPECT_EQ(Seen.Fired, row.Fired);
+    if (!row.Fired.empty()) EXPECT_TRUE(Seen.Sender == Item || row.Fired[0] == "Vendor");
+    EXPECT_EQ(ShownWords(dialogs.Script), row.Shown);
+    if (row.Effect) row.Effect();
+  }
+  for (std::int32_t op = 0; op <= 49; ++op) EXPECT_EQ(covered.count(op), 1u) << "no row for " << op;
+  SetDecimalSeparator(separator);
+}
+
 TEST(CallbackWarning, TextNamesTheRequest) {
   const char saved = DecimalSeparator();
   SetDecimalSeparator(',');
@@ -369,15 +560,30 @@ TEST(CallbackWarning, TextNamesTheRequest) {
 }
 
 TEST(CallbackWithoutHost, EveryAnswerIsZero) {
+  TScopedDialogScript dialogs;
+  TFixtureRecord plug;
   {
     TVstHost host(nullptr);
+    host.VstPlugIns().Add()->Effect = plug.Record();
   }  // destroyed: no current host
   ASSERT_EQ(CurrentVstHost.load(), nullptr);
   HostVstVersion.store(2400);
-  char text[] = "sendVstEvents";
-  EXPECT_EQ(AudioMasterCallback(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f), 0);
-  EXPECT_EQ(AudioMasterCallback(nullptr, audioMasterCanDo, 0, 0, text, 0.0f), 0);
-  EXPECT_EQ(AudioMasterCallback(nullptr, audioMasterGetSampleRate, 0, 0, nullptr, 0.0f), 0);
+  HostSampleRate.store(44100.0f);
+  // Every request gets a record or a buffer where it reads one.
+  char text[256] = "sendVstEvents";
+  TVstFileSelect select;
+  TVstWindow window;
+  for (std::int32_t op = -1; op <= 50; ++op) {
+    void* ptr = text;
+    if (op == audioMasterOpenFileSelector || op == audioMasterCloseFileSelector) ptr = &select;
+    if (op == audioMasterOpenWindow) ptr = &window;
+    for (PVstEffect effect : {static_cast<PVstEffect>(nullptr), plug.Record()})
+      EXPECT_EQ(AudioMasterCallback(effect, op, 1, -1, ptr, 48000.0f), 0) << op;
+  }
+  EXPECT_STREQ(text, "sendVstEvents");  // no text written
+  EXPECT_EQ(HostSampleRate.load(), 44100.0f);
+  EXPECT_TRUE(dialogs.Script.Shown.empty());
+  EXPECT_TRUE(plug.Requests.empty());
   EXPECT_EQ(HostCallback, &AudioMasterCallback);
 }
 
@@ -411,6 +617,81 @@ TEST(CallbackThreads, ASecondThreadAsksWhileTheHostWorks) {
   }
   plugInThread.join();
   EXPECT_EQ(bad.load(), 0);
+  EXPECT_TRUE(item->NeedsIdle.load());
+}
+
+// The plug-in's processing thread asks what plug-ins ask while processing,
+// while the window thread builds, drives and closes the host-made editor and
+// the plug-in tells the host of every change from there. Nothing either
+// thread touches is written by the other without being atomic (TSan).
+struct TAutomation {
+  std::atomic<int> Changes{0};
+  std::atomic<int> Edits{0};
+  void Automate(TObject*, std::int32_t, std::int32_t) { ++Changes; }
+  void Edit(TObject*, std::int32_t) { ++Edits; }
+  void Idle(TObject*) {}
+};
+
+TEST(CallbackThreads, TheProcessingThreadAsksWhileTheWindowThreadEdits) {
+  TScopedDialogScript dialogs;
+  THostWindow window;
+  TVstHost host(nullptr);
+  TFixtureRecord plug;
+  TVstPlugIn* item = host.VstPlugIns().Add();
+  item->Effect = plug.Record();
+  item->SetActive(true);
+  TAutomation seen;
+  item->OnAudioMasterAutomate = TVstAutomateEvent::Bind<&TAutomation::Automate>(&seen);
+  item->OnAudioMasterBeginEdit = TVstAutomationNotifyEvent::Bind<&TAutomation::Edit>(&seen);
+  item->OnAudioMasterIdle = TNotifyEvent::Bind<&TAutomation::Idle>(&seen);
+  item->OnAudioMasterNeedIdle = TNotifyEvent::Bind<&TAutomation::Idle>(&seen);
+  const PVstEffect effect = plug.Record();
+  plug.OnSetParameter = [effect](std::int32_t index, float) {
+    AudioMasterCallback(effect, audioMasterAutomate, index, 0, nullptr, 0.0f);
+  };
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::atomic<int> rounds{0};
+  std::thread processing([&] {
+    char canDo[] = "sendVstTimeInfo";
+    const auto time = reinterpret_cast<TVstIntPtr>(host.VstTimeInfo().Record());
+    while (!stop.load() || rounds.load() < 200) {
+      if (AudioMasterCallback(effect, audioMasterGetTime, 0, 0xFFFF, nullptr, 0.0f) != time) ++bad;
+      if (AudioMasterCallback(effect, audioMasterGetSampleRate, 0, 0, nullptr, 0.0f) != 44100) ++bad;
+      if (AudioMasterCallback(effect, audioMasterGetBlockSize, 0, 0, nullptr, 0.0f) != 2048) ++bad;
+      if (AudioMasterCallback(effect, audioMasterCanDo, 0, 0, canDo, 0.0f) != 1) ++bad;
+      if (AudioMasterCallback(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) != 2300) ++bad;
+      AudioMasterCallback(effect, audioMasterGetCurrentProcessLevel, 0, 0, nullptr, 0.0f);
+      AudioMasterCallback(effect, audioMasterTempoAt, 0, 0, nullptr, 0.0f);
+      AudioMasterCallback(effect, audioMasterAutomate, 1, 0, nullptr, 0.5f);
+      AudioMasterCallback(effect, audioMasterBeginEdit, 1, 0, nullptr, 0.0f);
+      AudioMasterCallback(effect, audioMasterNeedIdle, 0, 0, nullptr, 0.0f);
+      AudioMasterCallback(effect, audioMasterIdle, 0, 0, nullptr, 0.0f);
+      AudioMasterCallback(effect, audioMasterSetOutputSampleRate, 0, 0, nullptr, 44100.0f);
+      ++rounds;
+    }
+  });
+  int userChanges = 0;
+  for (int round = 0; round < 20; ++round) {
+    item->SetGUIStyle(round % 2 ? gsOld : gsList);
+    item->ShowEdit(window.Panel);
+    if (round % 2) {
+      UserMoveTrackBar(*dynamic_cast<TTrackBar*>(window.Panel->FindComponent("ParamBar")), round + 1);
+      UserSelectItem(*dynamic_cast<TComboBox*>(window.Panel->FindComponent("ParamBox")), 1);
+      userChanges += 2;
+    } else {
+      UserScroll(*dynamic_cast<TScrollBar*>(window.Panel->FindComponent("ParamBar2")), scTrack, 10 * round + 1);
+      userChanges += 1;
+    }
+    item->EditIdle();
+    item->CloseEdit();
+  }
+  stop.store(true);
+  processing.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_GE(seen.Changes.load(), userChanges);  // the window thread's, besides the processing thread's
+  EXPECT_GT(seen.Edits.load(), 0);
   EXPECT_TRUE(item->NeedsIdle.load());
 }
 

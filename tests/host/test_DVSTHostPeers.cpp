@@ -1,6 +1,8 @@
 // Real third-party Linux VST 2 plug-ins from Debian driven by the host:
 // 3BandEQ from dpf-plugins-vst (parameters) and Dragonfly Room Reverb from
-// dragonfly-reverb-vst (program chunks). Loaded without a display.
+// dragonfly-reverb-vst (program chunks), and MaFreeverb from dpf-plugins-vst,
+// which has no editor of its own, in the host-made editor. Loaded without a
+// display.
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
@@ -8,11 +10,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/DVSTHost.h"
+#include "platform/ComCtrls.h"
+#include "platform/StdCtrls.h"
 #include "platform/SysUtils.h"
+#include "tests/host/HostTestSupport.h"
+#include "tests/platform/ControlsTestSupport.h"
 
 namespace vornel::test {
 namespace {
@@ -162,6 +169,64 @@ TEST_P(PeerTest, LoadOpenProcessParametersPresetCloseUnload) {
 
 INSTANTIATE_TEST_SUITE_P(Debian, PeerTest, ::testing::ValuesIn(kPeers),
                          [](const ::testing::TestParamInfo<TPeer>& info) { return std::string(info.param.uID); });
+
+// A plug-in without an editor of its own gets the host-made one. DPF
+// plug-ins answer 1 to the parameter-name request, which is no name under
+// the text rule, so the names read empty.
+TEST(PeerEditor, HostMadeEditorDrivesADebianPlugInWithoutItsOwn) {
+  const char* file = "/usr/lib/vst/MaFreeverb-vst.so";
+  ASSERT_TRUE(FileExists(file)) << file << " is missing: install dpf-plugins-vst";
+  ::unsetenv("DISPLAY");
+  THostWindow window;
+  auto host = std::make_unique<TVstHost>(nullptr);
+  TVstPlugIn* item = host->VstPlugIns().Add();
+  item->SetDLLFileName(file);
+  item->SetGUIStyle(gsList);
+  ASSERT_NO_THROW(item->SetActive(true));
+  const PVstEffect effect = item->Effect;
+  ASSERT_FALSE(item->EffectOptions().Contains(effFlagsHasEditor));
+  ASSERT_EQ(item->numParams(), 4);
+  EXPECT_EQ(item->GetParamName(0), "");
+
+  float before[4];
+  for (int i = 0; i < 4; ++i) before[i] = effect->getParameter(effect, i);
+  item->ShowEdit(window.Panel);
+  EXPECT_TRUE(item->EditVisible());
+  for (int i = 0; i < 4; ++i) {
+    auto* bar = dynamic_cast<TScrollBar*>(window.Panel->FindComponent("ParamBar" + std::to_string(i)));
+    auto* label = dynamic_cast<TLabel*>(window.Panel->FindComponent("LbL" + std::to_string(i)));
+    ASSERT_TRUE(bar && label) << i;
+    EXPECT_EQ(label->Caption(), ":");
+    EXPECT_EQ(bar->Position(), static_cast<int>(std::lround(double(before[i]) * 1000))) << i;
+    EXPECT_EQ(effect->getParameter(effect, i), before[i]) << "building changed parameter " << i;
+  }
+  UserScroll(*dynamic_cast<TScrollBar*>(window.Panel->FindComponent("ParamBar1")), scTrack, 250);
+  EXPECT_NEAR(effect->getParameter(effect, 1), 0.25f, 1e-6f);
+  EXPECT_EQ(effect->getParameter(effect, 0), before[0]);
+  window.Form->Show();
+  SaveWindowPicture(window.Form->Handle(), KeptPicturePath("host-generic-list-MaFreeverb"));
+  item->CloseEdit();
+  EXPECT_EQ(window.Panel->ComponentCount(), 0);
+
+  item->SetGUIStyle(gsOld);
+  item->ShowEdit(window.Panel);
+  auto* bar = dynamic_cast<TTrackBar*>(window.Panel->FindComponent("ParamBar"));
+  auto* box = dynamic_cast<TComboBox*>(window.Panel->FindComponent("ParamBox"));
+  auto* label = dynamic_cast<TLabel*>(window.Panel->FindComponent("LbL"));
+  ASSERT_TRUE(bar && box && label);
+  EXPECT_EQ(box->Items().Count(), 4);
+  EXPECT_EQ(box->ItemIndex(), 0);
+  UserMoveTrackBar(*bar, 37);
+  EXPECT_NEAR(effect->getParameter(effect, 0), 0.37f, 1e-6f);
+  EXPECT_EQ(label->Caption(), "Value: ");  // display and unit: answered with 1 as well
+  UserSelectItem(*box, 1);
+  EXPECT_EQ(bar->Position(), 25);
+  SaveWindowPicture(window.Form->Handle(), KeptPicturePath("host-generic-one-parameter-MaFreeverb"));
+  const testing::TPictureFile picture = testing::ReadPictureFile(KeptPicturePath("host-generic-one-parameter-MaFreeverb"));
+  EXPECT_EQ(picture.Width, window.Form->Width());
+  host.reset();  // closes the editor, unloads the library
+  EXPECT_EQ(window.Panel->ComponentCount(), 0);
+}
 
 }  // namespace
 }  // namespace vornel::test
