@@ -635,7 +635,8 @@ struct TAutomation {
 TEST(CallbackThreads, TheProcessingThreadAsksWhileTheWindowThreadEdits) {
   TScopedDialogScript dialogs;
   THostWindow window;
-  TVstHost host(nullptr);
+  TVstHost host(nullptr);  // sample rate 44100, block size 2048
+  host.SetVstVersion(2300);
   TFixtureRecord plug;
   TVstPlugIn* item = host.VstPlugIns().Add();
   item->Effect = plug.Record();
