@@ -305,12 +305,32 @@ TPixelBuffer PrintWindowPixels(HWND window) {
     throw EOutOfResources("Cannot create a bitmap for a window picture");
   }
   const HGDIOBJ old = SelectObject(dc, bitmap);
-  std::memcpy(bits, out.Data(), static_cast<std::size_t>(width) * height * 4);
+  const std::size_t count = static_cast<std::size_t>(width) * height;
   TWinControl* const control = ControlOf(window);
   const bool own = control && !control->NativePainting();
   // Common controls print themselves; the frame of our own windows is drawn
   // as on Linux, since printing the non-client area is not to be relied on.
-  if (!own) SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+  if (!own) {
+    // A control that prints nothing (Wine's scroll bar does not answer
+    // WM_PRINT) is copied from the screen while it shows there.
+    constexpr std::uint32_t kUnprinted = 0x00FE01FDu;
+    auto* pixels = static_cast<std::uint32_t*>(bits);
+    std::fill(pixels, pixels + count, kUnprinted);
+    SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+    GdiFlush();
+    const bool printed = std::any_of(pixels, pixels + count, [](std::uint32_t p) { return (p & 0xFFFFFFu) != kUnprinted; });
+    if (!printed && IsWindowVisible(window)) {
+      UpdateWindow(window);
+      HDC screen = GetWindowDC(window);
+      BitBlt(dc, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+      ReleaseDC(window, screen);
+      GdiFlush();
+    }
+    for (std::size_t i = 0; i < count; ++i)
+      if ((pixels[i] & 0xFFFFFFu) == kUnprinted) pixels[i] = out.Data()[i];
+  } else {
+    std::memcpy(bits, out.Data(), count * 4);
+  }
   if (own) {
     POINT origin{0, 0};
     ClientToScreen(window, &origin);

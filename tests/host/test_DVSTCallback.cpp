@@ -542,7 +542,9 @@ TEST_F(CallbackTest, EveryRequestByTable) {
     const TVstIntPtr expected = row.Answer();
     EXPECT_EQ(Ask(row.Opcode, row.Index, row.Value, row.Ptr, row.Opt), expected);
     EXPECT_EQ(Seen.Fired, row.Fired);
-    if (!row.Fired.empty()) EXPECT_TRUE(Seen.Sender == Item || row.Fired[0] == "Vendor");
+    if (!row.Fired.empty()) {
+      EXPECT_TRUE(Seen.Sender == Item || row.Fired[0] == "Vendor");
+    }
     EXPECT_EQ(ShownWords(dialogs.Script), row.Shown);
     if (row.Effect) row.Effect();
   }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -433,7 +434,16 @@ TEST_F(EditorTest, ListLayout) {
   const std::string path = KeptPicturePath("host-generic-list");
   Window.Form->Show();
   SaveWindowPicture(Window.Form->Handle(), path);
-  EXPECT_EQ(testing::ReadPictureFile(path).Height, Window.Form->Height());
+  const testing::TPictureFile picture = testing::ReadPictureFile(path);
+  EXPECT_EQ(picture.Height, Window.Form->Height());
+  // Each scroll bar is in the picture: its arrows, track and thumb.
+  for (int i = 0; i < 3; ++i) {
+    const TRect r = Find<TScrollBar>(parent, "ParamBar" + std::to_string(i))->BoundsRect();
+    std::set<TPixel> colours;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) colours.insert(ClientPixel(picture, *Window.Form, x, y));
+    EXPECT_GE(colours.size(), 3u) << i;
+  }
 }
 
 TEST_F(EditorTest, ListEditorFollowsTheUser) {
