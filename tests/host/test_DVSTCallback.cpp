@@ -105,22 +105,27 @@ class CallbackTest : public ::testing::Test {
   }
 
   TFixtureRecord Plug;
+  // The host's and the object's values the plain requests answer.
+  void SetAnswers() {
+    Host->SetVstVersion(2400);
+    Host->NumAutomatableParameters = 12;
+    Host->ParameterQuantization = 1000;
+    Host->LatencyInput = 64;
+    Host->LatencyOutput = 128;
+    Host->VendorVersion = 3;
+    Host->Language = kVstLangGerman;
+    Item->ReplaceOrAccumulate = roa2Accumulate;
+    Item->CurrentProcessLevel = cpl4OfflineProcessing;
+    Item->AutomationState = as3Write;
+  }
+
   TVstHost* Host;
   TVstPlugIn* Item;
   TEvents Seen;
 };
 
 TEST_F(CallbackTest, PlainAnswers) {
-  Host->SetVstVersion(2400);
-  Host->NumAutomatableParameters = 12;
-  Host->ParameterQuantization = 1000;
-  Host->LatencyInput = 64;
-  Host->LatencyOutput = 128;
-  Host->VendorVersion = 3;
-  Host->Language = kVstLangGerman;
-  Item->ReplaceOrAccumulate = roa2Accumulate;
-  Item->CurrentProcessLevel = cpl4OfflineProcessing;
-  Item->AutomationState = as3Write;
+  SetAnswers();
   HostBlockSize.store(333);
   struct Case {
     const char* what;
@@ -392,20 +397,11 @@ TEST_F(CallbackTest, EveryRequestByTable) {
   TScopedDialogScript dialogs;
   const char separator = DecimalSeparator();
   SetDecimalSeparator('.');
-  Host->SetVstVersion(2400);
-  Host->NumAutomatableParameters = 12;
-  Host->ParameterQuantization = 1000;
-  Host->LatencyInput = 64;
-  Host->LatencyOutput = 128;
-  Host->VendorVersion = 3;
-  Host->Language = kVstLangGerman;
+  SetAnswers();
   Host->VendorString = "Kestrune";
   Host->ProductString = "WinAmp DSP Bridge";
   Host->PlugInDir = "/opt/vst";
   Host->ManageIdleAutomaticly = true;
-  Item->ReplaceOrAccumulate = roa2Accumulate;
-  Item->CurrentProcessLevel = cpl4OfflineProcessing;
-  Item->AutomationState = as3Write;
   // The plug-in's own editor is open: the idle requests reach it.
   Plug.Record()->flags |= 1 << effFlagsHasEditor;
   Plug.Answers[effEditOpen] = 1;
