@@ -478,6 +478,20 @@ TEST_F(EditorTest, ListEditorWithoutParametersMakesNoControls) {
   EXPECT_FALSE(Item->EditVisible());
 }
 
+TEST_F(EditorTest, AnEditorThatCannotBeBuiltLeavesNothingBehind) {
+  AttachPlain(gsList);
+  Plain.ThrowInGetParameter = true;  // the values cannot be read
+  EXPECT_THROW(Item->ShowEdit(Window.Panel), std::runtime_error);
+  EXPECT_FALSE(Item->EditVisible());
+  EXPECT_EQ(Window.Panel->ComponentCount(), 0);
+  EXPECT_EQ(Window.Panel->ControlCount(), 0);
+  EXPECT_TRUE(Seen.Fired.empty());
+  // Once the plug-in answers, the editor is built as usual.
+  Plain.ThrowInGetParameter = false;
+  Item->ShowEdit(Window.Panel);
+  EXPECT_EQ(Window.Panel->ComponentCount(), 6);
+}
+
 // ---------------------------------------------------------------- closing
 
 TEST_F(EditorTest, CloseEditFreesTheControlsByName) {
