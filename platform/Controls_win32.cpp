@@ -312,14 +312,15 @@ TPixelBuffer PrintWindowPixels(HWND window) {
   // as on Linux, since printing the non-client area is not to be relied on.
   if (!own) {
     // A control that prints nothing (Wine's scroll bar does not answer
-    // WM_PRINT) is copied from the screen while it shows there.
+    // WM_PRINT) is copied from the screen while it shows there, uncovered.
     constexpr std::uint32_t kUnprinted = 0x00FE01FDu;
     auto* pixels = static_cast<std::uint32_t*>(bits);
     std::fill(pixels, pixels + count, kUnprinted);
     SendMessageA(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
     GdiFlush();
     const bool printed = std::any_of(pixels, pixels + count, [](std::uint32_t p) { return (p & 0xFFFFFFu) != kUnprinted; });
-    if (!printed && IsWindowVisible(window)) {
+    const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    if (!printed && IsWindowVisible(window) && WindowFromPoint(centre) == window) {
       UpdateWindow(window);
       HDC screen = GetWindowDC(window);
       BitBlt(dc, 0, 0, width, height, screen, 0, 0, SRCCOPY);
