@@ -435,7 +435,8 @@ struct TWindowInfo {
   std::string Text;
 };
 TWindowInfo GetWindowInfo(TWindowHandle window);
-// The child windows, bottom of the z-order first.
+// The child windows, bottom of the z-order first; for nullptr the calling
+// thread's top-level windows.
 std::vector<TWindowHandle> ChildWindows(TWindowHandle window);
 // The control whose window this is (nullptr for other windows).
 TWinControl* FindControl(TWindowHandle window);

@@ -274,8 +274,12 @@ TWindowInfo GetWindowInfo(TWindowHandle window) {
 
 std::vector<TWindowHandle> ChildWindows(TWindowHandle window) {
   std::vector<TWindowHandle> children;
-  if (const THeadlessWindow* w = Find(window))
+  if (!window) {
+    for (THeadlessWindow* w : Windows())
+      if (!w->Child) children.push_back(w);
+  } else if (const THeadlessWindow* w = Find(window)) {
     for (THeadlessWindow* c : w->Children) children.push_back(c);
+  }
   return children;
 }
 

@@ -588,7 +588,17 @@ TWindowInfo GetWindowInfo(TWindowHandle window) {
 
 std::vector<TWindowHandle> ChildWindows(TWindowHandle window) {
   std::vector<TWindowHandle> children;  // the window system lists the top first
-  for (HWND c = GetWindow(H(window), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
+  if (!window) {
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM list) -> BOOL {
+          reinterpret_cast<std::vector<TWindowHandle>*>(list)->push_back(w);
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+  } else {
+    for (HWND c = GetWindow(H(window), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
+  }
   std::reverse(children.begin(), children.end());
   return children;
 }
