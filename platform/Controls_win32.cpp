@@ -586,16 +586,18 @@ TWindowInfo GetWindowInfo(TWindowHandle window) {
   return info;
 }
 
+namespace {
+// [main-thread] EnumThreadWindows' callback, on the enumerating thread.
+BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
+  reinterpret_cast<std::vector<TWindowHandle>*>(list)->push_back(window);
+  return TRUE;
+}
+}  // namespace
+
 std::vector<TWindowHandle> ChildWindows(TWindowHandle window) {
   std::vector<TWindowHandle> children;  // the window system lists the top first
   if (!window) {
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND w, LPARAM list) -> BOOL {
-          reinterpret_cast<std::vector<TWindowHandle>*>(list)->push_back(w);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&children));
+    EnumThreadWindows(GetCurrentThreadId(), &CollectWindow, reinterpret_cast<LPARAM>(&children));
   } else {
     for (HWND c = GetWindow(H(window), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
   }
