@@ -76,6 +76,53 @@ TEST(BridgeSamples, EightBitIsUnsignedWithSilenceAt128) {
   }
 }
 
+// 16-bit stereo, the common case, goes through its own grouped path: every
+// value again, in both channels, with frame counts that leave a tail.
+TEST(BridgeSamples, Every16BitValueThroughTheStereoChannelSet) {
+  std::vector<std::int16_t> pcm(2 * 65536);
+  for (std::int32_t v = -32768; v <= 32767; ++v) {
+    const std::size_t i = static_cast<std::size_t>(v + 32768);
+    pcm[2 * i] = static_cast<std::int16_t>(v);
+    pcm[2 * i + 1] = static_cast<std::int16_t>(-1 - v);
+  }
+  TBridgeChannels set;
+  for (std::int32_t frames : {65536, 65535, 3}) {
+    std::vector<std::int16_t> work(pcm.begin(), pcm.begin() + 2 * frames);
+    set.Load(work.data(), frames, 16, 2, 2);
+    for (std::int32_t i = 0; i < frames; ++i) {
+      ASSERT_EQ(set.Pointers()[0][i], pcm[2 * i] / 32768.0f);
+      ASSERT_EQ(set.Pointers()[1][i], pcm[2 * i + 1] / 32768.0f);
+    }
+    set.Store(work.data(), frames, 16, 2);
+    for (std::int32_t i = 0; i < 2 * frames; ++i)
+      ASSERT_EQ(work[i], DivPow2TiesEven(std::int64_t{pcm[i]} * 32767, 15)) << frames << " frames, sample " << i;
+  }
+}
+
+TEST(BridgeSamples, StereoStoreClampsAndRoundsLikeTheGeneralPath) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  // 32767 * 0.5 = 16383.5 exactly: a tie, which goes to the even 16384.
+  const float ties[] = {0.5f, -0.5f};
+  const std::vector<float> values = {1.0f, 1.5f, -1.0f, -7.0f, nan, inf, -inf, 0.0f, -0.0f, ties[0], ties[1],
+                                     -ties[1], 0.25f, -0.75f, 1e-30f, 3.0e38f, -3.0e38f};
+  const std::int32_t frames = static_cast<std::int32_t>(values.size());
+  std::vector<std::int16_t> pcm(2 * frames, 0);
+  TBridgeChannels set;
+  set.Load(pcm.data(), frames, 16, 2, 2);
+  for (std::int32_t i = 0; i < frames; ++i) {
+    set.Pointers()[0][i] = values[i];
+    set.Pointers()[1][i] = values[frames - 1 - i];
+  }
+  set.Store(pcm.data(), frames, 16, 2);
+  for (std::int32_t i = 0; i < frames; ++i) {
+    EXPECT_EQ(pcm[2 * i], FloatToPcm(values[i], 16)) << "left " << i;
+    EXPECT_EQ(pcm[2 * i + 1], FloatToPcm(values[frames - 1 - i], 16)) << "right " << i;
+  }
+  EXPECT_EQ(FloatToPcm(ties[0], 16), 16384);
+  EXPECT_EQ(FloatToPcm(ties[1], 16), -16384);
+}
+
 // The interleaved layout, read and written through the kept channel set.
 TEST(BridgeSamples, ChannelSetLoadsAndStoresInterleavedSamples) {
   // Two frames of three channels, 24-bit: the bytes 00 00 80 are -8388608.
