@@ -17,6 +17,7 @@
 
 #include "effect/VornelVST.h"
 #include "platform/Controls.h"
+#include "tests/support/RealTimeProbe.h"
 #include "platform/Registry.h"
 #include "winamp/WADSPVST.h"
 
@@ -355,6 +356,29 @@ TEST_F(Bridge, ChangingSampleRateBetweenCallsRedesignsAndKeepsGoing) {
   EXPECT_NEAR(Effect()->BinsPerHz.load(), 2048.0 / 48000.0, 1e-12);
   // A DC input passes a band that starts at DC: the output settles at the input.
   EXPECT_NEAR(more.back(), DivPow2TiesEven(500 * 32767, 15), 2);
+}
+
+// Once a call of a shape has run, no further call allocates: the channel
+// set is kept and only grows. (The bridge's lock is the one lock this
+// thread takes, by design, so only allocations are counted.)
+TEST_F(Bridge, NoAllocationOnceACallOfTheSameShapeHasRun) {
+  ASSERT_EQ(module->Init(module), 0);
+  std::vector<std::uint8_t> pcm(6 * 3 * 576, 0);
+  struct Shape {
+    std::int32_t frames, bps, nch;
+  };
+  const Shape shapes[] = {{576, 16, 2}, {576, 24, 2}, {576, 8, 1}, {300, 16, 6}, {1, 16, 2}, {576, 24, 6}};
+  for (const Shape& s : shapes) module->ModifySamples(module, pcm.data(), s.frames, s.bps, s.nch, 44100);
+  vornel::test::TRealTimeProbe probe;
+  for (int round = 0; round < 40; ++round) {
+    for (const Shape& s : shapes) module->ModifySamples(module, pcm.data(), s.frames, s.bps, s.nch, 44100);
+    if (round == 20) {
+      probe.Pause();  // the editor's thread changes the band; the next block redesigns
+      Effect()->SetParameterAutomated(0, 300.0f);
+      probe.Resume();
+    }
+  }
+  EXPECT_EQ(probe.Allocations(), 0);
 }
 
 // The playback thread keeps calling while the window thread changes the
