@@ -18,6 +18,10 @@
 #include "effect/VornelVST.h"
 #include "platform/Controls.h"
 #include "tests/support/RealTimeProbe.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 #include "platform/Registry.h"
 #include "winamp/WADSPVST.h"
 
@@ -54,7 +58,11 @@ class Bridge : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir / "registry");
     fs::create_directories(dir / "player");
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    // One registry for every test: each starts without the bridge's keys.
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\driftworks\\Tonavex\\WinAmp");
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\WinAmp\\VST Host DSP Plugin");
+#else
     SetRegistryFolder((dir / "registry").string());
 #endif
     SetBridgePresetFolder((dir / "player").string());
