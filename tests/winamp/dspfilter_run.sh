@@ -55,7 +55,14 @@ preset=$folder/dsp_vst.fxp
 [ -f "$preset" ] || fail "no preset file beside the tool"
 [ "$(stat -c %s "$preset")" = 64 ] || fail "the preset is not 64 bytes"
 head=$(od -An -tx1 -N28 "$preset" | tr -d ' \n')
-[ "$head" = 4363636e4b000000384678436b0000000156726e6c0000000100000002 ] || fail "preset head $head"
+[ "$head" = 43636e4b000000384678436b0000000156726e6c0000000100000002 ] || fail "preset head $head"
+# Its two values are the band the sliders set, on the parameters'
+# logarithmic curve: ln(1100 f + 1) / ln(1101), f = (Hz - 20) / 19980.
+read -r low high < <(od -An --endian=big -tf4 -j56 -N8 "$preset")
+awk -v low="$low" -v high="$high" 'function n(hz) { return log(1100 * (hz - 20) / 19980 + 1) / log(1101) }
+  BEGIN { el = n(299.0194); eh = n(3411.058)
+          if ((low - el)^2 > 1e-10 || (high - eh)^2 > 1e-10) { printf "preset values %s %s, expected %.6f %.6f\n", low, high, el, eh; exit 1 } }' \
+  || fail "the preset does not hold the band the sliders set"
 
 if [ -n "$runner" ]; then
   values=$(wine reg query "$writekey" | tr -d '\r')

@@ -369,7 +369,7 @@ Options ParseOptions(int argc, char** argv) {
 }
 
 // The delay at which the output best matches the input (channel 0): the
-// lag of the largest cross-correlation over one stretch of the output.
+// lag of the largest cross-correlation over the output's loudest stretch.
 long MeasureLatency(const vornel::TWavAudio& in, const vornel::TWavAudio& out) {
   const int bytes = in.BitsPerSample / 8, stride = in.BytesPerFrame();
   auto sample = [&](const vornel::TWavAudio& a, std::int64_t i) -> double {
@@ -379,8 +379,15 @@ long MeasureLatency(const vornel::TWavAudio& in, const vornel::TWavAudio& out) {
     return static_cast<std::int8_t>(p[2]) * 65536.0 + p[1] * 256.0 + p[0];
   };
   const std::int64_t frames = in.Frames(), maxLag = 8192, span = 8192;
-  const std::int64_t start = std::min<std::int64_t>(frames - span, 2 * maxLag);
-  if (start < maxLag) return -1;
+  if (frames < maxLag + span) return -1;
+  // The loudest stretch of the output: where the filter lets the input through.
+  std::int64_t start = maxLag;
+  double loudest = -1;
+  for (std::int64_t at = maxLag; at + span <= frames; at += span / 2) {
+    double energy = 0;
+    for (std::int64_t i = at; i < at + span; i += 4) energy += sample(out, i) * sample(out, i);
+    if (energy > loudest) loudest = energy, start = at;
+  }
   std::vector<double> x(static_cast<std::size_t>(span + maxLag)), y(static_cast<std::size_t>(span));
   for (std::int64_t i = 0; i < span + maxLag; ++i) x[std::size_t(i)] = sample(in, start - maxLag + i);
   for (std::int64_t i = 0; i < span; ++i) y[std::size_t(i)] = sample(out, start + i);
@@ -401,9 +408,11 @@ long MeasureLatency(const vornel::TWavAudio& in, const vornel::TWavAudio& out) {
   return best;
 }
 
-// Presses a slider where it sits and drags it to Place on the bar; answers
-// the place it was left at.
+// Presses a slider where it sits (within the bar, which takes the mouse;
+// the high slider starts beyond its right end) and drags it to Place on the
+// bar; answers the place it was left at.
 int DragSlider(Window tool, int from, int place) {
+  from = std::clamp(from, 0, kBarWidth - 1);
   Mouse(tool, 0, kBarLeft + from, kBarRow);
   Pump(10);
   const int step = place > from ? 4 : -4;
