@@ -30,12 +30,12 @@ struct THeadlessWindow {
   std::vector<std::uint8_t> Icon;
 };
 
-// Every live window, in creation order. Window thread only. Never
-// destroyed: the application object frees its forms at exit, after other
-// statics may be gone.
+// Every live window, in creation order. Window thread only. Made before
+// the application object (see KeepWindowSystem), so it is gone only after
+// the application has freed its forms at exit or when the library unloads.
 std::vector<THeadlessWindow*>& Windows() {
-  static auto* windows = new std::vector<THeadlessWindow*>();
-  return *windows;
+  static std::vector<THeadlessWindow*> windows;
+  return windows;
 }
 
 // Raised by PostWake on any thread; the message loop looks at it.
@@ -228,6 +228,11 @@ void WaitForMessages() {}
 void ApplyFont(TWindowHandle, const TFont&) {}
 
 bool CommonControlsPaintThemselves() noexcept { return false; }
+
+void KeepWindowSystem() noexcept {
+  Windows();
+  KeepTimers();
+}
 
 }  // namespace native
 

@@ -548,6 +548,10 @@ void ApplyFont(TWindowHandle window, const TFont& font) {
 
 bool CommonControlsPaintThemselves() noexcept { return true; }
 
+void KeepWindowSystem() noexcept {
+  KeepTimers();
+}
+
 }  // namespace native
 
 // ---------------------------------------------------------------- public helpers

@@ -60,16 +60,17 @@ struct TScheduled {
   std::uint64_t Serial;
 };
 
-// Window thread only. Never destroyed: timers owned by the application
-// object go at exit, after other statics may be gone.
+// Window thread only. Made before the application object (see
+// KeepWindowSystem), so timers the application owns can still leave it
+// when they go at exit or when the library unloads.
 std::vector<TScheduled>& Queue() {
-  static auto* queue = new std::vector<TScheduled>();
-  return *queue;
+  static std::vector<TScheduled> queue;
+  return queue;
 }
 // The scheduled timers that run on the virtual clock.
 std::vector<const TTimer*>& OnVirtualClock() {
-  static auto* timers = new std::vector<const TTimer*>();
-  return *timers;
+  static std::vector<const TTimer*> timers;
+  return timers;
 }
 std::uint64_t gClock = 0;
 std::uint64_t gSerial = 0;
@@ -172,6 +173,11 @@ void TTimer::Timer() noexcept {
   } catch (...) {
     Application().HandleException(Exception("Unknown exception in OnTimer"));
   }
+}
+
+void native::KeepTimers() noexcept {
+  Queue();
+  OnVirtualClock();
 }
 
 }  // namespace vornel

@@ -223,6 +223,7 @@ void TApplication::HandleException(const std::exception& e) noexcept {
 }
 
 TApplication& Application() {
+  native::KeepWindowSystem();
   static TApplication application;
   return application;
 }

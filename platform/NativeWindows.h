@@ -60,6 +60,12 @@ bool CommonControlsPaintThemselves() noexcept;
 // Windows only: the module (program or library) the layer is linked into,
 // which owns the layer's window classes.
 void* ModuleHandle() noexcept;
+// Makes the window system's own records (windows, timers) now. The
+// application object calls it before it is made itself: statics go in the
+// reverse order of their making, so the records outlive the application
+// object, which frees its forms and timers last.
+void KeepWindowSystem() noexcept;
+void KeepTimers() noexcept;  // the timers' part (ExtCtrls.cpp)
 // Runs what is pending for the windows: wakes (headless) or the thread's
 // message queue (Windows).
 void ProcessMessages();
