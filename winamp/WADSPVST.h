@@ -21,6 +21,7 @@
 #include <string>
 
 #include "framework/DVSTEffect.h"
+#include "framework/DVSTModule.h"
 #include "host/DVSTHost.h"
 #include "platform/ExtCtrls.h"
 #include "platform/FlatPanel.h"
@@ -99,6 +100,12 @@ extern TFmWinAmpVST* BridgeForm;
 std::string BridgePresetFileName();
 // Tests point the preset at another folder (empty: the executable's).
 void SetBridgePresetFolder(const std::string& folder);
+
+// What RebuildPlugIn makes the hosted effect with: the Vornel module from
+// its settings, owned by the application object. Tests put a maker that
+// fails in its place (nullptr: the Vornel module again).
+using TBridgeEffectMaker = TVSTModule* (*)();
+void SetBridgeEffectMaker(TBridgeEffectMaker maker);
 
 // ---------------------------------------------------------------- the tool window
 

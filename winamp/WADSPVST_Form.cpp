@@ -32,6 +32,9 @@ std::string& PresetFolderOverride() {
   return folder;
 }
 
+TVSTModule* MakeVornel() { return TVSTModule::Create<TVornelModule>(&Application()); }
+TBridgeEffectMaker gEffectMaker = &MakeVornel;
+
 // Runs one teardown step; what it raises is reported and dropped, so the
 // steps after it still run.
 template <class F>
@@ -56,6 +59,8 @@ std::string BridgePresetFileName() {
 }
 
 void SetBridgePresetFolder(const std::string& folder) { PresetFolderOverride() = folder; }
+
+void SetBridgeEffectMaker(TBridgeEffectMaker maker) { gEffectMaker = maker ? maker : &MakeVornel; }
 
 const TClassInfo& TFmWinAmpVST::StaticClassInfo() {
   using F = TFmWinAmpVST;
@@ -119,7 +124,7 @@ void TFmWinAmpVST::RebuildPlugIn() {
       item->Unload();
       Pause10ms();
 
-      TVornelModule* module = TVSTModule::Create<TVornelModule>(&Application());
+      TVSTModule* module = gEffectMaker();
       try {
         module->GetEffect()->user = module;
         module->SetAudioMaster(HostCallback);
@@ -133,8 +138,7 @@ void TFmWinAmpVST::RebuildPlugIn() {
         }
         throw;
       }
-      item->EditOpen(PnGUI->Handle());
-      item->EditIdle();
+      item->ShowEdit(PnGUI);
       item->Idle();
       item->EditIdle();
       SetCaption(kEditorCaption);

@@ -142,9 +142,50 @@ TEST_F(Bridge, InitBuildsTheHiddenOwnedToolWindowWithTheEffectOpen) {
   EXPECT_EQ(BridgeForm->VstHost->VendorString, "WinAmp DSP Bridge");
   EXPECT_FALSE(BridgeForm->Timer->Enabled());
 
+  // The editor sits in the panel, and the window takes the editor's size,
+  // not the resource's 426 x 208.
+  EXPECT_EQ(BridgeForm->Caption(), "Kestrune - Vornel");
+  EXPECT_EQ(BridgeForm->ClientWidth(), 300);
+  EXPECT_EQ(BridgeForm->ClientHeight(), 167);
+  EXPECT_TRUE(plugIn->EditVisible());
+  ASSERT_NE(Effect()->EditorForm, nullptr);
+  EXPECT_EQ(Effect()->EditorForm->ParentWindow(), BridgeForm->PnGUI->Handle());
+
   module->Config(module);
   EXPECT_TRUE(BridgeForm->Visible());
   EXPECT_EQ(GetWindowInfo(BridgeForm->Handle()).Owner, owner) << "owned by the player's main window";
+}
+
+TVSTModule* FailingEffect() { throw Exception("no effect today"); }
+
+int WindowsOwnedBy(TWindowHandle owner) {
+  int n = 0;
+  for (TWindowHandle w : ChildWindows(nullptr)) n += GetWindowInfo(w).Owner == owner;
+  return n;
+}
+
+// A window that cannot get its plug-in goes again whole: Init answers 1,
+// the lock is free for the playback thread, samples pass through, and the
+// next Init starts afresh.
+TEST_F(Bridge, InitThatCannotBuildThePlugInLeavesNothingBehind) {
+  SetBridgeEffectMaker(&FailingEffect);
+  EXPECT_EQ(module->Init(module), 1);
+  SetBridgeEffectMaker(nullptr);
+  EXPECT_EQ(BridgeForm, nullptr);
+  EXPECT_EQ(WindowsOwnedBy(owner), 0);
+  bool free = false;
+  std::thread([&] {
+    free = BridgeLock().TryEnter();
+    if (free) BridgeLock().Leave();
+  }).join();
+  EXPECT_TRUE(free) << "the lock was left";
+  std::vector<std::int16_t> pcm = {1, 2, 3, 4};
+  EXPECT_EQ(module->ModifySamples(module, pcm.data(), 2, 16, 2, 44100), 2);
+  EXPECT_EQ(pcm, (std::vector<std::int16_t>{1, 2, 3, 4}));
+
+  ASSERT_EQ(module->Init(module), 0);
+  EXPECT_TRUE(PlugIn()->Active());
+  EXPECT_EQ(WindowsOwnedBy(owner), 1);
 }
 
 TEST_F(Bridge, RegistryReadKeyShowsAndPlacesTheWindow) {
@@ -405,17 +446,36 @@ TEST_F(Bridge, PlaybackThreadAgainstParameterChangesOnTheWindowThread) {
       calls.fetch_add(1);
     }
   });
-  for (int i = 0; i < 200; ++i) {
-    effect->SetParameterAutomated(0, 20.0f + 50.0f * (i % 10));  // Hz
-    effect->SetParameterAutomated(1, 3000.0f + 1000.0f * (i % 7));
-    Application().ProcessMessages();
+  // The user drags the Low slider along the editor's range bar (the bar's
+  // row in the editor's window), with the editor's timer ticking.
+  module->Config(module);
+  TWinControl* editor = dynamic_cast<TWinControl*>(effect->EditorForm);
+  ASSERT_NE(editor, nullptr);
+  const std::vector<TWindowHandle> inside = ChildWindows(editor->Handle());
+  ASSERT_FALSE(inside.empty());
+  const TWindowHandle skin = inside.back();  // the image container, which takes the mouse
+  const int row = 126 + 13;
+  for (int sweep = 0; sweep < 4; ++sweep) {
+    SendMouseMessage(skin, maDown, mbLeft, {}, 20 + 12, row);
+    for (int x = 12; x <= 150; x += 3) {
+      SendMouseMessage(skin, maMove, mbLeft, {ssLeft}, 20 + x, row);
+      AdvanceClock(50);
+      Application().ProcessMessages();
+    }
+    SendMouseMessage(skin, maUp, mbLeft, {ssLeft}, 20 + 150, row);
+    SendMouseMessage(skin, maDown, mbLeft, {}, 20 + 150, row);  // and back to the left end
+    SendMouseMessage(skin, maMove, mbLeft, {ssLeft}, 20 + 12, row);
+    SendMouseMessage(skin, maUp, mbLeft, {ssLeft}, 20 + 12, row);
   }
+  SendMouseMessage(skin, maDown, mbLeft, {}, 20 + 12, row);
+  SendMouseMessage(skin, maMove, mbLeft, {ssLeft}, 20 + 100, row);
+  SendMouseMessage(skin, maUp, mbLeft, {ssLeft}, 20 + 100, row);
   while (calls.load() < 50) std::this_thread::yield();
   stop.store(true);
   playback.join();
-  EXPECT_EQ(effect->GetParameter(0), 470.0f);
-  EXPECT_EQ(effect->GetParameter(1), 6000.0f);  // the last, i = 199
-  EXPECT_NEAR(effect->LowBin.load(), 470.0 * 2048 / 44100, 1e-9);
+  // Bar place 100 of 259: 20 * 2^(10.10656299 * 100 / 259) Hz.
+  EXPECT_NEAR(effect->GetParameter(0), 20.0 * std::exp2(10.10656299 * 100 / 259), 0.05);
+  EXPECT_NEAR(effect->LowBin.load(), effect->GetParameter(0) * 2048.0 / 44100.0, 1e-3);
 }
 
 }  // namespace
