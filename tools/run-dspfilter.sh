@@ -59,6 +59,7 @@ done
 wine "$build/release-win32/dsp/dspfilter.exe" "${wine_args[@]}" \
   --picture "$(winepath -w "$out/windows-tool-window.bmp")" \
   --output "$(winepath -w "$out/$name-vornel-windows.wav")" | tr -d '\r' | tee "$out/windows.log"
+wineserver -k 2>/dev/null || true  # before the display goes
 convert "$out/windows-tool-window.bmp" "$out/windows-tool-window.png" 2>/dev/null && rm -f "$out/windows-tool-window.bmp"
 echo "== results in $out:"
 ls -1 "$out"

@@ -60,6 +60,7 @@ if want win32; then
   prepare_wine "$build/wineprefix"
   start_display
   configure_and_test win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw.cmake" -DVORNEL_CONTRACTS=ON
+  wineserver -k 2>/dev/null || true  # before the display goes
 fi
 
 echo "== all configurations passed"
