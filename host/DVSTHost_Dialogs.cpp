@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "platform/Controls.h"
@@ -28,13 +29,17 @@ constexpr std::int32_t kFileSave = 1;
 constexpr std::int32_t kMultipleFilesLoad = 2;
 
 // The window thread's state (see the header). Never destroyed: a host freed
-// while static objects are destroyed still finds them.
+// while static objects are destroyed still finds them. The list lives in
+// static storage and gives its elements' storage back whenever it is empty,
+// so unloading the library with no plug-in window open leaves nothing on
+// the heap.
 TOpenDialog*& FileSelector() {
   static TOpenDialog* dialog = nullptr;
   return dialog;
 }
 std::vector<TForm*>& Windows() {
-  static auto* windows = new std::vector<TForm*>();
+  alignas(std::vector<TForm*>) static unsigned char storage[sizeof(std::vector<TForm*>)];
+  static auto* windows = new (storage) std::vector<TForm*>();
   return *windows;
 }
 
@@ -157,6 +162,7 @@ void ForgetHostWindows(const TVstHost& host) noexcept {
   auto& forms = Windows();
   forms.erase(std::remove_if(forms.begin(), forms.end(), [&](TForm* f) { return f->Owner() == &host; }),
               forms.end());
+  if (forms.empty()) std::vector<TForm*>().swap(forms);
 }
 
 }  // namespace vornel
