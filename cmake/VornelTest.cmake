@@ -57,6 +57,16 @@ function(vornel_add_library name)
   endif()
 endfunction()
 
+# vornel_test_uses_screen(<tests...>): under Wine every test's windows share
+# one virtual desktop, and a picture copied from the screen (controls that do
+# not print themselves) is only right while no other test's window covers
+# it: such tests take turns. Headless on Linux, where nothing is shared.
+function(vornel_test_uses_screen)
+  if(WIN32)
+    set_property(TEST ${ARGN} APPEND PROPERTY RESOURCE_LOCK wine_desktop)
+  endif()
+endfunction()
+
 # vornel_add_test_dir(<name> LIBS <libs...>): every test_*.cpp of the current
 # folder in one executable.
 function(vornel_add_test_dir name)
