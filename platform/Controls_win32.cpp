@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "platform/Forms.h"
 #include "platform/NativeWindows.h"
@@ -591,17 +593,31 @@ TWindowInfo GetWindowInfo(TWindowHandle window) {
 }
 
 namespace {
-// [main-thread] EnumThreadWindows' callback, on the enumerating thread.
+struct TWindowList {
+  std::vector<TWindowHandle> Windows;
+  bool Failed = false;
+};
+// [main-thread] EnumThreadWindows' callback, on the enumerating thread. A
+// failure to store stops the enumeration; the caller raises it.
 BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
-  reinterpret_cast<std::vector<TWindowHandle>*>(list)->push_back(window);
-  return TRUE;
+  auto* collected = reinterpret_cast<TWindowList*>(list);
+  try {
+    collected->Windows.push_back(window);
+    return TRUE;
+  } catch (...) {
+    collected->Failed = true;
+    return FALSE;
+  }
 }
 }  // namespace
 
 std::vector<TWindowHandle> ChildWindows(TWindowHandle window) {
   std::vector<TWindowHandle> children;  // the window system lists the top first
   if (!window) {
-    EnumThreadWindows(GetCurrentThreadId(), &CollectWindow, reinterpret_cast<LPARAM>(&children));
+    TWindowList list;
+    EnumThreadWindows(GetCurrentThreadId(), &CollectWindow, reinterpret_cast<LPARAM>(&list));
+    if (list.Failed) throw std::bad_alloc();
+    children = std::move(list.Windows);
   } else {
     for (HWND c = GetWindow(H(window), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
   }

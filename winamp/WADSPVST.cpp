@@ -46,7 +46,7 @@ TCriticalSection& BridgeLock() {
 }
 
 // [any-thread] Pure lookup.
-PWinampDSPModule VORNEL_CDECL getModule(std::int32_t which) { return which == 0 ? &winampDSPModule : nullptr; }
+PWinampDSPModule VORNEL_CDECL getModule(std::int32_t which) noexcept { return which == 0 ? &winampDSPModule : nullptr; }
 
 // [main-thread] The player's window thread, when the user activates the
 // plug-in (again without a Quit in between: the window is shown again).

@@ -69,8 +69,8 @@ extern TWinampDSPModule winampDSPModule;
 
 // What the library's export winampDSPGetHeader2 answers.
 TWinampDSPHeader* GetDSPHeader() noexcept;
-// The module for Which = 0, nullptr for any other number.
-PWinampDSPModule VORNEL_CDECL getModule(std::int32_t which);
+// [any-thread] The module for Which = 0, nullptr for any other number.
+PWinampDSPModule VORNEL_CDECL getModule(std::int32_t which) noexcept;
 // [main-thread] Makes the lock (once) and the tool window, or shows the
 // window again when it exists. 0 on success; 1 when the window could not
 // be built (nothing is left half-built; ModifySamples then passes the

@@ -25,7 +25,8 @@ struct TVornelHeadlessDisplay {
   // Runs what is pending, then moves the timers' clock on by Milliseconds.
   void (*ProcessMessages)(uint32_t milliseconds);
   // Top-level windows (Parent 0) or Parent's child windows, bottom of the
-  // z-order first: how many there are; at most Capacity are stored.
+  // z-order first: how many there are; at most Capacity are stored (none
+  // when Windows is null).
   int32_t (*Windows)(TVornelWindow parent, TVornelWindow* windows, int32_t capacity);
   // A top-level window's owner (0 for none or a child window).
   TVornelWindow (*Owner)(TVornelWindow window);

@@ -46,7 +46,8 @@ void ProcessAll(uint32_t milliseconds) {
 int32_t ListWindows(TVornelWindow parent, TVornelWindow* windows, int32_t capacity) {
   try {
     const std::vector<TWindowHandle> list = ChildWindows(parent);
-    for (int32_t i = 0; i < capacity && i < static_cast<int32_t>(list.size()); ++i) windows[i] = list[i];
+    if (windows)
+      for (int32_t i = 0; i < capacity && i < static_cast<int32_t>(list.size()); ++i) windows[i] = list[i];
     return static_cast<int32_t>(list.size());
   } catch (...) {
     return 0;
@@ -128,6 +129,7 @@ const TVornelHeadlessDisplay kDisplay = {
 
 }  // namespace
 
+// [any-thread] A constant table; nothing to fail.
 extern "C" __attribute__((visibility("default"))) const TVornelHeadlessDisplay* vornelHeadlessDisplay(void) {
   return &kDisplay;
 }
